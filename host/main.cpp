@@ -1,0 +1,128 @@
+// The IDE shell: a stand-in for the host IDE that loads one add-in package.
+#include "IdeWindow.h"
+#include "MenuDump.h"
+#include "Modal.h"
+#include "PackageLoader.h"
+#include "Registry.h"
+#include "Screenshot.h"
+#include "ScriptedModal.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QString DefaultPackage() {
+    const QDir dir(QCoreApplication::applicationDirPath());
+    for (const char* name : {"libQuendle5.so", "Quendle5.so", "Quendle5.dll", "libQuendle5.dylib"})
+        if (dir.exists(QString::fromLatin1(name)))
+            return dir.filePath(QString::fromLatin1(name));
+    return dir.filePath(QStringLiteral("libQuendle5.so"));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ide-shell"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A small IDE shell that loads an add-in package."));
+    parser.addHelpOption();
+    const QCommandLineOption packageOption(
+        QStringLiteral("package"),
+        QStringLiteral("The package to load (default: Quendle5 beside the shell)."),
+        QStringLiteral("path"));
+    const QCommandLineOption registryOption(
+        QStringLiteral("registry"),
+        QStringLiteral("The registry file (default: $QUARVEL_REGISTRY or the user's)."),
+        QStringLiteral("file"));
+    const QCommandLineOption projectOption(QStringLiteral("project"),
+                                           QStringLiteral("A project to open at start."),
+                                           QStringLiteral("file"));
+    const QCommandLineOption dumpOption(
+        QStringLiteral("dump-menu"),
+        QStringLiteral("Load the package without user interaction, print the menu bar, exit."));
+    QCommandLineOption menuShotOption(QStringLiteral("screenshot-menu"), QString(),
+                                      QStringLiteral("file"));
+    menuShotOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    QCommandLineOption windowShotOption(QStringLiteral("screenshot-window"), QString(),
+                                        QStringLiteral("file"));
+    windowShotOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({packageOption, registryOption, projectOption, dumpOption, menuShotOption,
+                       windowShotOption});
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Files to open."),
+                                 QStringLiteral("[files...]"));
+    parser.process(app);
+
+    if (parser.isSet(registryOption)) {
+        const QString file = QFileInfo(parser.value(registryOption)).absoluteFilePath();
+        SetRegistryFile(file.toStdString());
+        // The package carries its own copy of the registry module; it reads the variable.
+        qputenv("QUARVEL_REGISTRY", file.toLocal8Bit());
+    }
+
+    const bool dump = parser.isSet(dumpOption);
+    const bool menuShot = parser.isSet(menuShotOption);
+    const bool windowShot = parser.isSet(windowShotOption);
+    // Without a user, modal windows shown while loading (the About box) close at once.
+    std::unique_ptr<ui::ScriptedModalInteraction> scripted;
+    if (dump || menuShot || windowShot) {
+        scripted = std::make_unique<ui::ScriptedModalInteraction>();
+        ui::SetModal(scripted.get());
+    }
+
+    IdeWindow window;
+    if (parser.isSet(projectOption) && !window.OpenProject(parser.value(projectOption)))
+        ui::ShowErrorBox(
+            QStringLiteral("Cannot open the project \"%1\".").arg(parser.value(projectOption)));
+    for (const QString& file : parser.positionalArguments())
+        if (!window.OpenFile(file))
+            ui::ShowErrorBox(QStringLiteral("Cannot open \"%1\".").arg(file));
+    if (!dump)
+        window.show();
+
+    QtToolServices services(window);
+    PackageLoader package(services, &ui::Modal());
+    const QString packageFile =
+        parser.isSet(packageOption) ? parser.value(packageOption) : DefaultPackage();
+    QString error;
+    const bool loaded = package.Load(packageFile, error);
+    if (!loaded) {
+        const QString message =
+            QStringLiteral("The package %1 could not be loaded:\n%2").arg(packageFile, error);
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        ui::ShowErrorBox(message);
+    }
+
+    int result = 0;
+    if (dump) {
+        const std::string text = DumpMenuBar(*services.HostGetMainMenu());
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        result = loaded ? 0 : 1;
+    } else if (menuShot || windowShot) {
+        const auto done = [&result](bool ok) {
+            result = ok ? 0 : 1;
+            QApplication::quit();
+        };
+        if (menuShot)
+            ScreenshotFavoritesMenu(window, parser.value(menuShotOption), done);
+        else
+            ScreenshotWindow(window, parser.value(windowShotOption), done);
+        QApplication::exec();
+    } else {
+        result = QApplication::exec();
+    }
+
+    // Expert first (it saves), then Finalize, then the library; the window outlives them all.
+    package.Unload();
+    ui::SetModal(nullptr);
+    return result;
+}
