@@ -1,10 +1,11 @@
-# Cross build for 64-bit Windows with mingw-w64 (posix thread model). The programs are linked
-# statically, so they run under Wine or on Windows without extra DLLs; ctest and test
-# discovery run them through Wine (see wine-run.sh).
+# Cross build for 32-bit Windows with Debian's mingw-w64 (posix thread model, dw2 exceptions).
+# Programs and DLLs link the shared libstdc++-6.dll and libgcc_s_dw2-1.dll, so the IDE shell
+# and the add-in packages it loads share one C++ runtime and an exception thrown in a package
+# reaches the shell's handler. Used for qtbase (scripts/build-qt-windows.sh) and the project.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_SYSTEM_PROCESSOR x86)
 
-set(QUENDLE_MINGW_TRIPLET x86_64-w64-mingw32)
+set(QUENDLE_MINGW_TRIPLET i686-w64-mingw32)
 find_program(CMAKE_C_COMPILER NAMES ${QUENDLE_MINGW_TRIPLET}-gcc-posix REQUIRED)
 find_program(CMAKE_CXX_COMPILER NAMES ${QUENDLE_MINGW_TRIPLET}-g++-posix REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${QUENDLE_MINGW_TRIPLET}-windres)
@@ -14,7 +15,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
