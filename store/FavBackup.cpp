@@ -85,13 +85,6 @@ std::vector<TFound> Scan(const fs::path& folder) {
     return found;
 }
 
-#ifdef _WIN32
-std::string Environment(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
-#endif
-
 } // namespace
 
 std::string BackupFolder() {
@@ -100,16 +93,7 @@ std::string BackupFolder() {
         if (!gFolderOverride.empty())
             return gFolderOverride;
     }
-#ifdef _WIN32
-    std::string local = Environment("LOCALAPPDATA");
-    if (local.empty()) {
-        const std::string profile = Environment("USERPROFILE");
-        local = (profile.empty() ? std::string(".") : profile) + "\\AppData\\Local";
-    }
-    return local + "\\Quarvel\\backups";
-#else
-    return (fs::path(RegistryFile()).parent_path() / "backups").string();
-#endif
+    return DefaultBackupFolder();
 }
 
 void SetBackupFolder(const std::string& path) {

@@ -5,6 +5,7 @@
 #include "RegistryLock.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #ifdef _WIN32
@@ -18,6 +19,7 @@ namespace {
 
 std::mutex gFileMutex;
 std::string gFileOverride;
+std::string gRootOverride;
 
 std::string Environment(const char* name) {
     const char* v = std::getenv(name);
@@ -58,13 +60,55 @@ std::string RegistryFile() {
     return config + "/Quarvel/HKEY_CURRENT_USER.reg";
 }
 
-std::string RegistrySubKey(const std::string& keyPath) {
+namespace {
+std::string Trimmed(const std::string& keyPath) {
     std::size_t first = 0, last = keyPath.size();
     while (first < last && keyPath[first] == '\\')
         ++first;
     while (last > first && keyPath[last - 1] == '\\')
         --last;
     return keyPath.substr(first, last - first);
+}
+} // namespace
+
+std::string RegistryRoot() {
+    {
+        std::lock_guard lock(gFileMutex);
+        if (!gRootOverride.empty())
+            return gRootOverride;
+    }
+    return Trimmed(Environment("QUARVEL_REGISTRY_ROOT"));
+}
+
+void SetRegistryRoot(const std::string& keyPath) {
+    std::lock_guard lock(gFileMutex);
+    gRootOverride = Trimmed(keyPath);
+}
+
+std::string RegistrySubKey(const std::string& keyPath) {
+    const std::string root = RegistryRoot();
+    const std::string sub = Trimmed(keyPath);
+    if (root.empty() || sub.empty())
+        return root.empty() ? sub : root;
+    return root + "\\" + sub;
+}
+
+std::string DefaultBackupFolder() {
+#ifdef _WIN32
+    std::string local = Environment("LOCALAPPDATA");
+    if (local.empty())
+        local = HomeFolder() + "\\AppData\\Local";
+    std::string folder = local + "\\Quarvel\\backups";
+    if (std::string root = RegistryRoot(); !root.empty()) {
+        for (char& c : root)
+            if (c == '\\' || c == '/' || c == ':')
+                c = '_';
+        folder += "\\" + root;
+    }
+    return folder;
+#else
+    return (std::filesystem::path(RegistryFile()).parent_path() / "backups").string();
+#endif
 }
 
 void SetRegistryFile(const std::string& path) {

@@ -19,9 +19,21 @@ std::string RegistryFile();
 // Sets (or, with an empty path, clears) a process-wide override of RegistryFile().
 void SetRegistryFile(const std::string& path);
 
-// The key below HKEY_CURRENT_USER that a key path names, without leading or trailing '\':
-// "\Favorites" and "Favorites\" both give "Favorites".
+// The key below HKEY_CURRENT_USER under which every key path is opened: empty (the user's own
+// keys) unless $QUARVEL_REGISTRY_ROOT or SetRegistryRoot names one, as tests do to get keys of
+// their own ("Software\QuendleTests\run-42").
+std::string RegistryRoot();
+// Sets (or, with an empty path, clears) a process-wide override of RegistryRoot().
+void SetRegistryRoot(const std::string& keyPath);
+
+// The key below HKEY_CURRENT_USER that a key path names, below RegistryRoot() and without
+// leading or trailing '\': "\Favorites" and "Favorites\" both give "Favorites".
 std::string RegistrySubKey(const std::string& keyPath);
+
+// Where the backups of stored values go unless the store is told otherwise: "backups" beside
+// the registry file off Windows; %LOCALAPPDATA%\Quarvel\backups on Windows, in a folder of
+// the registry root's own when one is set.
+std::string DefaultBackupFolder();
 
 // One open key of HKEY_CURRENT_USER. On Windows it is created when missing (also when only
 // reading); off Windows a missing key reads as empty and is made by the first write, so that
