@@ -1,6 +1,7 @@
 #include "About.h"
 
 #include "AboutWnd.h"
+#include "Desktop.h"
 #include "FormFont.h"
 #include "Forms.h"
 #include "Modal.h"
@@ -11,7 +12,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadialGradient>
-#include <QStandardPaths>
 
 #include <cmath>
 #include <numbers>
@@ -168,25 +168,6 @@ TAboutWnd::TAboutWnd(QWidget* parent) : ui::TForm(parent) {
     FormCreate();
 }
 
-const QStringList& TAboutWnd::SysInfoPrograms() {
-#ifdef _WIN32
-    static const QStringList programs{QStringLiteral("msinfo32")};
-#else
-    // System-information viewers of the common Linux desktops, dedicated ones first, then the
-    // desktops' system monitors, which show the hardware and system overview too.
-    static const QStringList programs{
-        QStringLiteral("hardinfo2"),
-        QStringLiteral("hardinfo"),
-        QStringLiteral("kinfocenter"),
-        QStringLiteral("gnome-system-monitor"),
-        QStringLiteral("mate-system-monitor"),
-        QStringLiteral("xfce4-taskmanager"),
-        QStringLiteral("lxtask"),
-    };
-#endif
-    return programs;
-}
-
 void TAboutWnd::FormShow() {
     // Shown, the box knows the screen it is on.
     if (imgApp->pixmap().devicePixelRatio() != devicePixelRatioF())
@@ -198,11 +179,9 @@ void TAboutWnd::FormCreate() {
 }
 
 void TAboutWnd::btnSysInfoClick() {
-    for (const QString& name : SysInfoPrograms()) {
-        const QString path = QStandardPaths::findExecutable(name);
-        if (!path.isEmpty() && ui::Modal().StartProgram(path, {}))
+    for (const QString& program : ui::SystemInformationPrograms())
+        if (ui::Modal().StartProgram(program, {}))
             return;
-    }
     ui::ShowErrorBox(FromView(SErrorOpenSysInfo), 0, this);
 }
 

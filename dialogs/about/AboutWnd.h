@@ -27,9 +27,6 @@ class TAboutWnd : public ui::TForm {
 public:
     explicit TAboutWnd(QWidget* parent = nullptr);
 
-    // The system-information programs System Info looks for on PATH, in order.
-    static const QStringList& SysInfoPrograms();
-
     TBevel* bvlOuter;
     QLabel* imgApp;
     QLabel* lblAppName;

@@ -1,5 +1,7 @@
 #include "FormFont.h"
 
+#include "Desktop.h"
+
 #include <QString>
 
 namespace ui {
@@ -7,13 +9,19 @@ namespace ui {
 QFont FormFont() {
     // Qt consults substitutes only for a family the machine lacks; Liberation Sans shares
     // Arial's metrics, which the About box's warning text is laid out with.
-    static const bool substituted = [] {
+    static const QString native = [] {
         const QString family = QString::fromLatin1(FormFontFamily);
+        AddShippedFormFont();
         QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), family);
         QFont::insertSubstitution(QStringLiteral("Arial"), family);
-        return true;
+        return NativeFormFamily();
     }();
-    (void)substituted;
+    if (!native.isEmpty()) {
+        // The designed face itself, as the forms were laid out with it.
+        QFont font(native);
+        font.setPixelSize(11);
+        return font;
+    }
     // The family is asked for by its own name, never as "MS Sans Serif", so a machine that
     // has some other face of that name (Wine's, say) lays the forms out the same.
     QFont font(QString::fromLatin1(FormFontFamily));

@@ -10,9 +10,10 @@ namespace ui {
 // alike whatever else it has installed.
 inline constexpr const char* FormFontFamily = "Liberation Sans";
 
-// The forms' font: FormFontFamily at pixel size 11 (8 point at 96 dpi), narrowed to the widths
-// the forms were laid out with. Also makes "MS Sans Serif" and "Arial" resolve to
-// FormFontFamily where a machine lacks them.
+// The forms' font: "MS Sans Serif" at pixel size 11 (8 point at 96 dpi) on Windows machines
+// that have it, else FormFontFamily at that size, narrowed to the widths the forms were laid
+// out with. Also makes "MS Sans Serif" and "Arial" resolve to FormFontFamily where a machine
+// lacks them.
 QFont FormFont();
 
 } // namespace ui

@@ -1,5 +1,7 @@
 #include "QtModalInteraction.h"
 
+#include "Desktop.h"
+
 #include "FolderChooser.h"
 #include "Paths.h"
 #include "TextBytes.h"
@@ -192,7 +194,7 @@ void QtModalInteraction::ShowHelp(const QString& helpFile, int context) {
 }
 
 bool QtModalInteraction::StartProgram(const QString& program, const QStringList& arguments) {
-    return QProcess::startDetached(program, arguments);
+    return StartDetached(program, arguments, QApplication::activeWindow());
 }
 
 QStringList ToNameFilters(const QString& filter) {

@@ -1,5 +1,6 @@
 #include "About.h"
 #include "AboutWnd.h"
+#include "Desktop.h"
 #include "QtPrinters.h"
 #include "ScriptedModal.h"
 
@@ -30,26 +31,6 @@ int AboutBoxesAlive() {
         count += dynamic_cast<TAboutWnd*>(widget) != nullptr;
     return count;
 }
-
-// Puts PATH on a private folder for the lifetime of the object.
-class PrivatePath {
-public:
-    PrivatePath() : saved_(qgetenv("PATH")) { qputenv("PATH", dir_.path().toLocal8Bit()); }
-    ~PrivatePath() { qputenv("PATH", saved_); }
-    // An executable named name on the private PATH; returns its full path.
-    QString AddProgram(const QString& name) {
-        const QString path = QDir(dir_.path()).filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write("#!/bin/sh\n");
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-        return path;
-    }
-
-private:
-    QTemporaryDir dir_;
-    QByteArray saved_;
-};
 
 } // namespace
 
@@ -120,42 +101,30 @@ TEST(About, EnterAndEscapeCloseTheBox) {
 }
 
 TEST(About, SystemInfoStartsTheFirstProgramThatStarts) {
-    const QStringList& programs = TAboutWnd::SysInfoPrograms();
-    ASSERT_GE(programs.size(), 3);
+    const QStringList programs = ui::SystemInformationPrograms();
+    ASSERT_FALSE(programs.isEmpty());
     const QString error = QStringLiteral("Could not execute system information!");
-    const struct {
-        const char* name;
-        QList<int> onPath; // indexes into the program list
-        QList<bool> starts;
-        int startsTried;
-        bool errorShown;
-    } cases[] = {
-        {"none on PATH", {}, {}, 0, true},
-        {"one found, starts", {1}, {true}, 1, false},
-        {"one found, does not start", {0}, {false}, 1, true},
-        {"first fails, next starts", {0, 2}, {false, true}, 2, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        PrivatePath path;
-        QStringList found;
-        for (const int index : c.onPath)
-            found << path.AddProgram(programs.at(index));
+    // The first `failing` programs do not start; the next one does, if there is one.
+    for (int failing = 0; failing <= programs.size(); ++failing) {
+        SCOPED_TRACE(failing);
         ScriptedModalInteraction scripted;
         ui::ScopedModal installed(scripted);
-        for (const bool starts : c.starts)
-            scripted.QueueStartProgram(starts);
+        for (int i = 0; i < failing; ++i)
+            scripted.QueueStartProgram(false);
+        scripted.QueueStartProgram(true);
 
         TAboutWnd wnd;
         wnd.show();
         wnd.btnSysInfo->click();
 
         EXPECT_TRUE(wnd.isVisible());
-        ASSERT_EQ(static_cast<int>(scripted.ProgramStarts().size()), c.startsTried);
-        for (int i = 0; i < c.startsTried; ++i)
-            EXPECT_EQ(scripted.ProgramStarts()[i].program, found.at(i));
-        EXPECT_EQ(scripted.ErrorTexts(), c.errorShown ? QStringList{error} : QStringList{});
-        if (c.errorShown) {
+        const bool allFail = failing == programs.size();
+        const int tried = allFail ? failing : failing + 1;
+        ASSERT_EQ(static_cast<int>(scripted.ProgramStarts().size()), tried);
+        for (int i = 0; i < tried; ++i)
+            EXPECT_EQ(scripted.ProgramStarts()[i].program, programs.at(i));
+        EXPECT_EQ(scripted.ErrorTexts(), allFail ? QStringList{error} : QStringList{});
+        if (allFail) {
             EXPECT_EQ(scripted.Errors()[0].helpContext, 0);
         }
     }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStandardPaths>
@@ -316,11 +317,25 @@ TEST(QtModal, ShowHelpOpensTheTopicOrReportsItMissing) {
 }
 
 TEST(QtModal, StartProgramReportsWhetherItStarted) {
-    const QString truth = QStandardPaths::findExecutable(QStringLiteral("true"));
-    ASSERT_FALSE(truth.isEmpty());
+    // This test program itself, listing its tests, is a program that starts and ends at once.
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString name = QFileInfo(self).fileName();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QDir::toNativeSeparators(QFileInfo(self).absolutePath()).toLocal8Bit());
     ui::QtModalInteraction modal;
-    EXPECT_TRUE(modal.StartProgram(truth, {}));
-    EXPECT_FALSE(modal.StartProgram(QStringLiteral("/no/such/program"), {}));
+    const struct {
+        QString program;
+        bool starts;
+    } cases[] = {
+        {self, true},
+        {name, true}, // by name alone, found as the platform's shell finds it
+        {QStringLiteral("no-such-program-here"), false},
+        {QDir::temp().filePath(QStringLiteral("no/such/program")), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(modal.StartProgram(c.program, {QStringLiteral("--gtest_list_tests")}), c.starts)
+            << c.program.toStdString();
+    qputenv("PATH", path);
 }
 
 #include "QtModalTest.moc"

@@ -1,0 +1,34 @@
+#include "Desktop.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace ui {
+
+QStringList SystemInformationPrograms() {
+    // System-information viewers of the common Linux desktops, dedicated ones first, then the
+    // desktops' system monitors, which show the hardware and system overview too.
+    return {
+        QStringLiteral("hardinfo2"),          QStringLiteral("hardinfo"),
+        QStringLiteral("kinfocenter"),        QStringLiteral("gnome-system-monitor"),
+        QStringLiteral("mate-system-monitor"), QStringLiteral("xfce4-taskmanager"),
+        QStringLiteral("lxtask"),
+    };
+}
+
+bool StartDetached(const QString& program, const QStringList& arguments, QWidget*) {
+    const QString path = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
+    return !path.isEmpty() && QProcess::startDetached(path, arguments);
+}
+
+QString NativeFormFamily() {
+    // Never "MS Sans Serif" here: a face of that name (Wine's, say) would lay the forms out
+    // unlike every other machine.
+    return {};
+}
+
+void AddShippedFormFont() {}
+
+void UseParentConsole() {}
+
+} // namespace ui
