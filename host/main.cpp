@@ -1,4 +1,5 @@
 // The IDE shell: a stand-in for the host IDE that loads one add-in package.
+#include "Desktop.h"
 #include "IdeWindow.h"
 #include "MenuDump.h"
 #include "Modal.h"
@@ -83,11 +84,25 @@ int main(int argc, char* argv[]) {
                                  QStringLiteral("[files...]"));
     {
         // --help, --version, --help-topic and a wrong option are answered before the GUI
-        // application exists, so they need no display.
+        // application exists, so they need no display. They are printed here rather than by
+        // the parser, which on Windows shows them in a message box when the program has no
+        // console of its own.
+        ui::UseParentConsole();
         const QCoreApplication commandLine(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("ide-shell"));
         QCoreApplication::setApplicationVersion(QStringLiteral(QUENDLE_VERSION));
-        parser.process(commandLine);
+        if (!parser.parse(QCoreApplication::arguments())) {
+            std::fprintf(stderr, "ide-shell: %s\n", qPrintable(parser.errorText()));
+            return 1;
+        }
+        if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+            std::fputs(qPrintable(parser.helpText()), stdout);
+            return 0;
+        }
+        if (parser.isSet(QStringLiteral("version"))) {
+            std::printf("ide-shell %s\n", QUENDLE_VERSION);
+            return 0;
+        }
         if (parser.isSet(helpTopicOption)) {
             const QString topic = parser.value(helpTopicOption);
             const qsizetype colon = topic.lastIndexOf(u':');
