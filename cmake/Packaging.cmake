@@ -23,9 +23,17 @@ set(CPACK_PACKAGE_DESCRIPTION "Keeps favorite projects, files and folders at han
 IDE. The package holds the add-in in its two builds (Quendle5 and Quendle4),
 the IDE shell that loads them (ide-shell) and the favorites command-line tool
 for scripting the stored favorites.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_GENERATOR DEB)
+if(WIN32)
+    # cpack -G ZIP: one folder with bin/ (the programs, the packages, the Qt DLLs and plugins,
+    # the MinGW runtime, the forms' font) and share/ (the help topics), to unpack anywhere.
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME quendle-${PROJECT_VERSION}-win32)
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+    set(CPACK_GENERATOR DEB)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUENDLE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
