@@ -16,7 +16,7 @@ std::string Record(int parent, int position, int type, int id, const std::string
 
 void AddinTest::SetUp() {
     ASSERT_TRUE(dir.isValid());
-    SetRegistryFile(dir.filePath(QStringLiteral("HKEY_CURRENT_USER.reg")).toStdString());
+    registry = std::make_unique<testsupport::ScopedTestRegistry>(dir.path().toStdString());
     ui::SetModal(&modal);
     TPackageHost packageHost;
     packageHost.toolServices = &host;
@@ -36,7 +36,7 @@ void AddinTest::TearDown() {
     FavoriteFinalization();
     BindPackageHost(nullptr);
     ui::SetModal(nullptr);
-    SetRegistryFile("");
+    registry.reset();
 }
 
 void AddinTest::StoreFavorites(const std::vector<std::string>& records, int lastId) {
@@ -44,6 +44,13 @@ void AddinTest::StoreFavorites(const std::vector<std::string>& records, int last
     items.SetItems(TStringList(records));
     items.SetLastID(lastId);
     items.SaveToReg();
+}
+
+QStringList AddinTest::ToolArguments() const {
+    QStringList arguments;
+    for (const std::string& a : registry->Arguments())
+        arguments << QString::fromStdString(a);
+    return arguments;
 }
 
 std::vector<std::uint8_t> AddinTest::StoredBytes() const {

@@ -5,7 +5,9 @@
 #include "Favorite.h"
 #include "RecordingHost.h"
 #include "ScriptedModal.h"
+#include "TestSupport.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,6 +23,8 @@ protected:
 
     // Stores a collection as the registry value the expert loads.
     void StoreFavorites(const std::vector<std::string>& records, int lastId);
+    // The arguments that name the test's registry to the favorites tool (none on Windows).
+    QStringList ToolArguments() const;
     // The registry value's bytes as they are now (empty when there is none).
     std::vector<std::uint8_t> StoredBytes() const;
     // Creates the expert as Register does.
@@ -33,6 +37,7 @@ protected:
     std::string PathOf(const std::string& relative) const;
 
     QTemporaryDir dir;
+    std::unique_ptr<testsupport::ScopedTestRegistry> registry;
     RecordingHost host;
     ui::ScriptedModalInteraction modal;
     std::unique_ptr<TFavoriteExpert> expert;

@@ -59,8 +59,8 @@ TEST_F(FollowTest, AnotherWritersSaveShowsInTheMenu) {
 
     // A real process: the favorites tool renames an entry.
     QProcess tool;
-    tool.start(QString::fromUtf8(FAVORITES_EXE), {"--registry", QString::fromStdString(RegistryFile()),
-                                                  "rename", "2", "by the tool"});
+    tool.start(QString::fromUtf8(FAVORITES_EXE),
+               ToolArguments() << "rename" << "2" << "by the tool");
     ASSERT_TRUE(tool.waitForFinished(Patience));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return MenuShows("by the tool"); }, Patience))

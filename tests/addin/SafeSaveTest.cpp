@@ -85,8 +85,7 @@ TEST_F(SafeSaveTest, TheToolWritingWhileTheIdeRunsLosesNothing) {
     const std::string file = MakeFile("Tool.pas");
     QProcess tool;
     tool.start(QString::fromUtf8(FAVORITES_EXE),
-               {"--registry", QString::fromStdString(RegistryFile()), "add", "--alias", "by tool",
-                QString::fromStdString(file)});
+               ToolArguments() << "add" << "--alias" << "by tool" << QString::fromStdString(file));
     ASSERT_TRUE(tool.waitForFinished(30000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 

@@ -49,14 +49,18 @@ const char* const SampleFavoritesMenu =
 
 void PrivateRegistryTest::SetUp() {
     ASSERT_TRUE(dir.isValid());
-    registryFile = dir.filePath(QStringLiteral("HKEY_CURRENT_USER.reg"));
-    SetRegistryFile(registryFile.toStdString());
-    qputenv("QUARVEL_REGISTRY", registryFile.toLocal8Bit());
+    registry = std::make_unique<testsupport::ScopedTestRegistry>(dir.path().toStdString());
 }
 
 void PrivateRegistryTest::TearDown() {
-    qunsetenv("QUARVEL_REGISTRY");
-    SetRegistryFile("");
+    registry.reset();
+}
+
+QStringList PrivateRegistryTest::RegistryArguments() const {
+    QStringList arguments;
+    for (const std::string& a : registry->Arguments())
+        arguments << QString::fromStdString(a);
+    return arguments;
 }
 
 void PrivateRegistryTest::StoreSampleFavorites() {
@@ -70,11 +74,6 @@ void PrivateRegistryTest::StoreSampleFavorites() {
 
 void PrivateRegistryTest::StoreBytes(const std::vector<std::uint8_t>& bytes) {
     TRegIniFile("\\Favorites").WriteBinaryData("Items", bytes.data(), bytes.size());
-}
-
-QByteArray PrivateRegistryTest::RegistryFileContent() const {
-    QFile file(registryFile);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 std::vector<std::string> PrivateRegistryTest::StoredRecords() const {

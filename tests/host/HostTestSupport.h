@@ -1,17 +1,22 @@
 // Favorites in a private registry file, for the tests that load the real packages.
 #pragma once
 
+#include "TestSupport.h"
+
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class PrivateRegistryTest : public ::testing::Test {
 protected:
-    // Points this process, and packages loaded into it or started from it, at the file.
+    // Points this process, and packages loaded into it or started from it, at a registry of
+    // the test's own.
     void SetUp() override;
     void TearDown() override;
 
@@ -19,13 +24,15 @@ protected:
     void StoreSampleFavorites();
     // Stores raw bytes as the favorites value.
     void StoreBytes(const std::vector<std::uint8_t>& bytes);
-    // The registry file's content.
-    QByteArray RegistryFileContent() const;
+    // Everything stored, to tell whether anything was written.
+    std::string RegistryContent() const { return registry->Snapshot(); }
+    // The arguments that name the registry to the shell (none on Windows).
+    QStringList RegistryArguments() const;
     // The records stored now, in stored order.
     std::vector<std::string> StoredRecords() const;
 
     QTemporaryDir dir;
-    QString registryFile;
+    std::unique_ptr<testsupport::ScopedTestRegistry> registry;
 };
 
 // The sample favorites' records, sorted.

@@ -30,8 +30,10 @@ ShellRun Shell(const QStringList& arguments, bool display = true) {
         return run;
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
+    // Text written to a Windows program's standard streams ends its lines with CR LF.
+    const auto text = [](QByteArray bytes) { return bytes.replace("\r\n", "\n").toStdString(); };
+    run.out = text(process.readAllStandardOutput());
+    run.err = text(process.readAllStandardError());
     return run;
 }
 
@@ -81,7 +83,7 @@ TEST(IdeShellCommandLine, AnsweredWithoutADisplay) {
 TEST_F(IdeShellTest, DumpMenuPrintsTheFavoritesAndWritesNothing) {
     StoreSampleFavorites();
     const std::vector<std::string> stored = StoredRecords();
-    const ShellRun run = Shell({"--registry", registryFile, "--dump-menu"});
+    const ShellRun run = Shell(RegistryArguments() << "--dump-menu");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, HostMenusBefore + SampleFavoritesMenu + HostMenusAfter);
     // Nothing changed, so nothing is saved at exit: not even in the order the menu sorted.
@@ -101,7 +103,7 @@ TEST_F(IdeShellTest, APackageThatDoesNotLoadIsReportedAndTheShellRunsOn) {
         QStringList arguments;
     };
     StoreBytes({'n', 'o', 'p', 'e'});
-    const QByteArray before = RegistryFileContent();
+    const std::string before = RegistryContent();
     const Case cases[] = {
         {"missing library", {"--package", dir.filePath("libQuendle9.so")}},
         {"not a package", {"--package", QStringLiteral(NOT_A_PACKAGE_PATH)}},
@@ -110,10 +112,10 @@ TEST_F(IdeShellTest, APackageThatDoesNotLoadIsReportedAndTheShellRunsOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const ShellRun run =
-            Shell(QStringList{"--registry", registryFile, "--dump-menu"} << c.arguments);
+            Shell(RegistryArguments() << "--dump-menu" << c.arguments);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.err.find("could not be loaded"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, HostMenusBefore + HostMenusAfter);
-        EXPECT_EQ(RegistryFileContent(), before);
+        EXPECT_EQ(RegistryContent(), before);
     }
 }

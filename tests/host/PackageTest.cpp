@@ -80,7 +80,7 @@ TEST_F(PackageTest, BothBuildsShowTheSameFavorites) {
 
 TEST_F(PackageTest, UnreadableFavoritesFailTheLoadAndStayAsTheyWere) {
     StoreBytes({'T', 'P', 'F', '0', 0x0E, 'T', 'F', 'a'});
-    const QByteArray before = RegistryFileContent();
+    const std::string before = RegistryContent();
     QString error;
     EXPECT_FALSE(loader.Load(QStringLiteral(QUENDLE5_PATH), error));
     EXPECT_TRUE(error.startsWith("Cannot load the favorites from "
@@ -88,7 +88,7 @@ TEST_F(PackageTest, UnreadableFavoritesFailTheLoadAndStayAsTheyWere) {
         << error.toStdString();
     EXPECT_FALSE(loader.IsLoaded());
     EXPECT_EQ(Dump().find("FavoriteMenu"), std::string::npos);
-    EXPECT_EQ(RegistryFileContent(), before);
+    EXPECT_EQ(RegistryContent(), before);
 }
 
 TEST_F(PackageTest, ALibraryWithoutTheEntryPointsIsRefused) {
@@ -96,6 +96,33 @@ TEST_F(PackageTest, ALibraryWithoutTheEntryPointsIsRefused) {
     EXPECT_FALSE(loader.Load(QStringLiteral(NOT_A_PACKAGE_PATH), error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(loader.IsLoaded());
+}
+
+// The shell and the packages share one C++ runtime: what a package throws is caught by the
+// shell's handler with its message, and the shell goes on.
+TEST_F(PackageTest, AnExceptionThrownInThePackageReachesTheShell) {
+    const struct {
+        const char* entry;
+        bool loads;
+    } cases[] = {{"Initialize", false}, {"Register", false}, {"Finalize", true}, {"", true}};
+    const ui::ScopedModal installed(modal);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        qputenv("QUENDLE_THROW_IN", c.entry);
+        const qsizetype shownBefore = modal.ErrorTexts().size();
+        QString error;
+        EXPECT_EQ(loader.Load(QStringLiteral(THROWING_PACKAGE_PATH), error), c.loads);
+        EXPECT_EQ(error.toStdString(),
+                  c.loads ? "" : std::string("thrown in the package by ") + c.entry);
+        loader.Unload();
+        EXPECT_FALSE(loader.IsLoaded());
+        // Finalize's exception, thrown while unloading, is shown in an error box.
+        const QStringList shown = modal.ErrorTexts().mid(shownBefore);
+        EXPECT_EQ(shown, std::string(c.entry) == "Finalize"
+                             ? QStringList{QStringLiteral("thrown in the package by Finalize")}
+                             : QStringList{});
+    }
+    qunsetenv("QUENDLE_THROW_IN");
 }
 
 TEST_F(PackageTest, ChoosingFavoritesOpensThemInTheShell) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Registry.h"
+
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -51,6 +54,102 @@ inline std::string ReadFileText(const std::filesystem::path& file) {
     s << in.rdbuf();
     return s.str();
 }
+
+// Sets an environment variable of this process, which the programs it starts inherit; an
+// empty value removes it.
+inline void SetEnv(const char* name, const std::string& value) {
+#ifdef _WIN32
+    // Both the C runtime's copy, which getenv reads, and the process's, which children get.
+    _putenv_s(name, value.c_str());
+    SetEnvironmentVariableA(name, value.empty() ? nullptr : value.c_str());
+#else
+    if (value.empty())
+        ::unsetenv(name);
+    else
+        ::setenv(name, value.c_str(), 1);
+#endif
+}
+
+// A registry of the running test's own, for this process and the programs it starts: off
+// Windows a file in the given folder, on Windows a key of its own below
+// HKEY_CURRENT_USER\Software\QuendleTests that stands for HKEY_CURRENT_USER (RegistryRoot()).
+class ScopedTestRegistry {
+public:
+    explicit ScopedTestRegistry(const std::filesystem::path& folder) {
+#ifdef _WIN32
+        static int count = 0;
+        FRoot = "Software\\QuendleTests\\" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(++count);
+        RegDeleteTreeA(HKEY_CURRENT_USER, FRoot.c_str());
+        SetRegistryRoot(FRoot);
+        SetEnv("QUARVEL_REGISTRY_ROOT", FRoot);
+        (void)folder;
+#else
+        FFile = (folder / "HKEY_CURRENT_USER.reg").string();
+        SetRegistryFile(FFile);
+        SetEnv("QUARVEL_REGISTRY", FFile);
+#endif
+    }
+    ~ScopedTestRegistry() {
+#ifdef _WIN32
+        std::error_code ignored;
+        std::filesystem::remove_all(DefaultBackupFolder(), ignored);
+        RegDeleteTreeA(HKEY_CURRENT_USER, FRoot.c_str());
+        SetEnv("QUARVEL_REGISTRY_ROOT", "");
+        SetRegistryRoot("");
+#else
+        SetEnv("QUARVEL_REGISTRY", "");
+        SetRegistryFile("");
+#endif
+    }
+    ScopedTestRegistry(const ScopedTestRegistry&) = delete;
+    ScopedTestRegistry& operator=(const ScopedTestRegistry&) = delete;
+
+    // What names it to the favorites tool and the shell: --registry FILE off Windows; nothing
+    // on Windows, where the programs take the root from the environment.
+    std::vector<std::string> Arguments() const {
+        return FFile.empty() ? std::vector<std::string>{}
+                             : std::vector<std::string>{"--registry", FFile};
+    }
+    // The registry file off Windows; empty on Windows.
+    const std::string& File() const { return FFile; }
+    // Everything stored, to tell whether anything was written: the file's bytes off Windows,
+    // the type and bytes of each value of the Favorites key on Windows.
+    std::string Snapshot() const {
+#ifdef _WIN32
+        std::string all;
+        HKEY key = nullptr;
+        const std::string favorites = FRoot + "\\Favorites";
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, favorites.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return all;
+        for (DWORD i = 0;; ++i) {
+            char name[256];
+            DWORD nameSize = sizeof name, type = 0, size = 0;
+            if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, nullptr, &size) !=
+                ERROR_SUCCESS)
+                break;
+            std::string data(size, '\0');
+            nameSize = sizeof name;
+            RegEnumValueA(key, i, name, &nameSize, nullptr, &type,
+                          reinterpret_cast<BYTE*>(data.data()), &size);
+            all += std::string(name, nameSize) + "=" + std::to_string(type) + ":" + data + "\n";
+        }
+        RegCloseKey(key);
+        return all;
+#else
+        std::ifstream in(FFile, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+#endif
+    }
+
+private:
+    std::string FFile;
+#ifdef _WIN32
+    std::string FRoot;
+#endif
+};
 
 #ifdef _WIN32
 // Windows registry tests work under a key of the running test's own, below

@@ -2,6 +2,8 @@
 #include "Registry.h"
 #include "RegistryLock.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -1044,13 +1046,11 @@ TEST_F(FavoritesToolFiles, AClashIsNamedWithTheBackupThatHoldsTheOtherValue) {
 #endif
 
 #ifdef _WIN32
-// favorites.exe on the registry of the current user. The stored value is put back after each
-// test; ctest runs these tests one at a time (RESOURCE_LOCK).
+// favorites.exe on the registry of the current user, under a key of the test's own that stands
+// for HKEY_CURRENT_USER (the tool takes it from the environment).
 class FavoritesToolWinRegistry : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = GetRaw();
-        DeleteValue();
         dir = fs::path(::testing::TempDir()) /
               ("tool_win_" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -1059,18 +1059,18 @@ protected:
         for (const char* name : {"Proj.dpr", "Unit1.pas"})
             WriteFile(dir / name, "x");
         d = dir.string();
+        registry = std::make_unique<testsupport::ScopedTestRegistry>(dir);
     }
     void TearDown() override {
+        registry.reset();
         fs::remove_all(dir);
-        DeleteValue();
-        if (saved)
-            SetRaw(saved->first, saved->second);
     }
 
     using Raw = std::optional<std::pair<DWORD, std::string>>;
+    static std::string Key() { return RegistrySubKey("\\Favorites"); }
     static Raw GetRaw() {
         HKEY k = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Favorites", 0, KEY_READ, &k) != ERROR_SUCCESS)
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, Key().c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
             return std::nullopt;
         Raw raw;
         DWORD type = 0, size = 0;
@@ -1085,25 +1085,18 @@ protected:
     }
     static void SetRaw(DWORD type, const std::string& data) {
         HKEY k = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Favorites", 0, nullptr, 0, KEY_WRITE, nullptr,
-                                  &k, nullptr),
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, Key().c_str(), 0, nullptr, 0, KEY_WRITE,
+                                  nullptr, &k, nullptr),
                   ERROR_SUCCESS);
         EXPECT_EQ(RegSetValueExA(k, "Items", 0, type, reinterpret_cast<const BYTE*>(data.data()),
                                  static_cast<DWORD>(data.size())),
                   ERROR_SUCCESS);
         RegCloseKey(k);
     }
-    static void DeleteValue() {
-        HKEY k = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Favorites", 0, KEY_WRITE, &k) == ERROR_SUCCESS) {
-            RegDeleteValueA(k, "Items");
-            RegCloseKey(k);
-        }
-    }
 
-    Raw saved;
     fs::path dir;
     std::string d;
+    std::unique_ptr<testsupport::ScopedTestRegistry> registry;
 };
 
 TEST_F(FavoritesToolWinRegistry, AddListAndTheStoredValue) {

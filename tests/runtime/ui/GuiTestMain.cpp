@@ -1,11 +1,16 @@
 // Runs the GoogleTest cases inside a QApplication, so widgets can be built and shown.
 #include <QApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 int main(int argc, char** argv) {
     // Test discovery only lists names; it runs without ctest's environment, maybe headless.
@@ -21,9 +26,19 @@ int main(int argc, char** argv) {
     if (!listing && runtimeDir.isValid())
         qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
     // Only the declared fonts, whatever else the machine has; programs the tests start
-    // inherit the setting.
+    // inherit the setting. On Windows the offscreen platform reads the fonts of one folder:
+    // fonts/ beside the programs of the build tree.
+#ifdef _WIN32
+    if (!listing && qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR")) {
+        wchar_t self[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        const QString fonts = QFileInfo(QString::fromWCharArray(self)).absolutePath() + "/fonts";
+        qputenv("QT_QPA_FONTDIR", fonts.toLocal8Bit());
+    }
+#else
     if (!listing)
         qputenv("FONTCONFIG_FILE", QUENDLE_TEST_FONTCONFIG);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<QApplication> app;
     if (!listing)
