@@ -1,28 +1,42 @@
 #!/usr/bin/env bash
-# Builds the store, runtime/core, the favorites tool and their tests for 64-bit Windows with
-# mingw-w64 (preset windows-cross, build-windows/), runs the tests under Wine in a fresh
-# prefix, then checks that the stored value survives regedit exports and imports between
-# favorites.exe and the Linux favorites byte for byte. Installs mingw-w64 and Wine when they
-# are missing. The Linux favorites comes from build/ (or $BUILD_DIR), built if needed.
+# Builds the whole tree for 32-bit Windows (preset windows, build-windows/) against Qt built
+# from Debian's source (scripts/build-qt-windows.sh, cached outside the tree), runs its tests
+# under 32-bit Wine in a fresh prefix, checks that the stored value survives regedit exports
+# and imports between favorites.exe and the Linux favorites byte for byte, drives ide-shell.exe
+# with Quendle5.dll on a virtual display, and makes the zip and runs it unpacked.
+# Installs mingw-w64, Wine (i386) and the rest when missing. The Linux favorites comes from
+# build/ (or $BUILD_DIR), built if needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++-mingw-w64-x86-64-posix wine64 wine)
+started=$(date +%s)
+say() { echo "windows-test: $*"; }
+
+packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 dpkg-dev
+          xvfb xauth xdotool x11-apps imagemagick)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-    echo "windows-test: installing ${missing[*]} (about 1.2 GB)"
+    say "installing ${missing[*]}"
     SUDO=""
     [ "$(id -u)" -ne 0 ] && SUDO="sudo"
     export DEBIAN_FRONTEND=noninteractive
-    $SUDO apt-get update -qq
-    $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # wine32 is of Debian's i386 architecture.
+    dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
+    # Waits for another installation's lock instead of failing.
+    $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+    $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi
+scripts/install-deps.sh
 
-cmake --preset windows-cross >/dev/null
-cmake --build --preset windows-cross
+QUENDLE_QT_WINDOWS=$(scripts/build-qt-windows.sh | tail -n 1)
+export QUENDLE_QT_WINDOWS
+say "Qt for Windows in $QUENDLE_QT_WINDOWS"
+
+cmake --preset windows >/dev/null
+cmake --build --preset windows
 
 LINUX_BUILD=${BUILD_DIR:-build}
 if [ ! -x "$LINUX_BUILD/tools/favorites/favorites" ]; then
@@ -32,22 +46,28 @@ fi
 
 prefix_root=$(mktemp -d "${TMPDIR:-/tmp}/quendle-wine.XXXXXX")
 export WINEPREFIX="$prefix_root/prefix"
-export WINEDEBUG=-all DISPLAY=
+export WINEDEBUG=-all
 stop_wine() {
     cmake/wine-run.sh --stop # only the server of this prefix
     rm -rf "$prefix_root"
 }
 trap stop_wine EXIT
 
-echo "windows-test: new Wine prefix $WINEPREFIX"
+say "new Wine prefix $WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 cmake/wine-run.sh wineboot -i >/dev/null 2>&1 || true
-wineserver -w
+WINEPREFIX=$WINEPREFIX wineserver -w
 # One server for the whole run: starting one per test costs seconds each.
-wineserver -p
+WINEPREFIX=$WINEPREFIX wineserver -p
 cmake/wine-run.sh cmd /c exit >/dev/null 2>&1 || true
 
-ctest --preset windows-cross -j "$(nproc)" --timeout 120
+ctest --preset windows -j "$(nproc)" --timeout 300
 
-tests/windows/regedit-roundtrip.sh build-windows/tools/favorites/favorites.exe \
+tests/windows/regedit-roundtrip.sh build-windows/bin/favorites.exe \
     "$LINUX_BUILD/tools/favorites/favorites"
+tests/windows/shell-end-to-end.sh build-windows/bin "$LINUX_BUILD/tools/favorites/favorites"
+
+(cd build-windows && cpack -G ZIP >/dev/null)
+tests/windows/zip-check.sh build-windows/quendle-*-win32.zip
+
+say "done in $(( $(date +%s) - started )) s"
