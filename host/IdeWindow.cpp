@@ -164,12 +164,13 @@ std::unique_ptr<TIMainMenuIntf> QtToolServices::HostGetMainMenu() {
     return std::make_unique<QtMainMenu>(FWindow.menuBar());
 }
 
+// The IDE names files in the platform's own spelling (C:\\Apps\\Sample.dpr on Windows).
 std::string QtToolServices::HostGetProjectName() {
-    return FWindow.ProjectName().toStdString();
+    return QDir::toNativeSeparators(FWindow.ProjectName()).toStdString();
 }
 
 std::string QtToolServices::HostGetCurrentFile() {
-    return FWindow.CurrentFile().toStdString();
+    return QDir::toNativeSeparators(FWindow.CurrentFile()).toStdString();
 }
 
 bool QtToolServices::HostIsFileOpen(const std::string& fileName) {

@@ -4,12 +4,15 @@
 #include "IdeWindow.h"
 #include "MenuDump.h"
 #include "PackageLoader.h"
+#include "Paths.h"
 #include "ScriptedModal.h"
 
 #include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -130,6 +133,8 @@ TEST_F(PackageTest, ChoosingFavoritesOpensThemInTheShell) {
     QString error;
     ASSERT_TRUE(loader.Load(QStringLiteral(QUENDLE5_PATH), error)) << error.toStdString();
     const QString sample = QStringLiteral(EXAMPLES_DIR "/SampleProject/");
+    // The shell holds what it opens by its absolute path (with its drive on Windows).
+    const auto opened = [](const QString& path) { return QFileInfo(path).absoluteFilePath(); };
     const auto click = [this](const char* name) {
         QAction* action = window.menuBar()->findChild<QAction*>(QString::fromLatin1(name));
         ASSERT_NE(action, nullptr) << name;
@@ -137,16 +142,16 @@ TEST_F(PackageTest, ChoosingFavoritesOpensThemInTheShell) {
     };
 
     click("FavItem_1_2"); // the project
-    EXPECT_EQ(window.ProjectName(), sample + "Sample.dpr");
+    EXPECT_EQ(window.ProjectName(), opened(sample + "Sample.dpr"));
     click("FavItem_3_7"); // a text file
-    EXPECT_EQ(window.CurrentFile(), sample + "README.txt");
+    EXPECT_EQ(window.CurrentFile(), opened(sample + "README.txt"));
     click("FavItem_3_7");
     EXPECT_EQ(modal.ErrorTexts(),
               QStringList{"File: \"" + sample + "README.txt\" is already opened"});
 
     modal.QueueOpenFile({sample + "Sources/TextTools.pas"});
     click("FavItem_4_8"); // the folder
-    EXPECT_EQ(window.CurrentFile(), sample + "Sources/TextTools.pas");
+    EXPECT_EQ(window.CurrentFile(), opened(sample + "Sources/TextTools.pas"));
     ASSERT_EQ(modal.OpenFiles().size(), 1u);
     EXPECT_EQ(modal.OpenFiles()[0].initialDir, sample + "Sources");
     EXPECT_EQ(window.Tabs()->count(), 3);
@@ -196,7 +201,7 @@ TEST_F(PackageTest, AnAliasTypedInTheEditDialogIsSaved) {
 TEST_F(PackageTest, AddingFromTheMenuShowsTheFavoriteAndSavesIt) {
     QString error;
     ASSERT_TRUE(loader.Load(QStringLiteral(QUENDLE5_PATH), error)) << error.toStdString();
-    const QString sample = QStringLiteral(EXAMPLES_DIR "/SampleProject");
+    const QString sample = QFileInfo(QStringLiteral(EXAMPLES_DIR "/SampleProject")).absoluteFilePath();
     ASSERT_TRUE(window.OpenProject(sample + "/Sample.dpr"));
     QAction* add = window.menuBar()->findChild<QAction*>(QStringLiteral("AddFavoriteItem"));
     ASSERT_NE(add, nullptr);
@@ -214,7 +219,10 @@ TEST_F(PackageTest, AddingFromTheMenuShowsTheFavoriteAndSavesIt) {
     add->trigger();
     EXPECT_TRUE(modal.ErrorTexts().isEmpty()) << modal.ErrorTexts().join(u'\n').toStdString();
 
-    const std::string s = sample.toStdString() + "/";
+    // The shell names its project in the platform's own spelling.
+    const std::string project = QDir::toNativeSeparators(sample + "/Sample.dpr").toStdString();
+    // A folder's files are named with the platform's separator after the folder.
+    const std::string in = sample.toStdString() + NativeSeparator();
     EXPECT_NE(Dump().find("  Sep_0\t-\n"
                           "  FavItem_0_7\t&0 Sample.dpr\n"
                           "  FavSep_1\t-\n"
@@ -232,12 +240,12 @@ TEST_F(PackageTest, AddingFromTheMenuShowsTheFavoriteAndSavesIt) {
     std::vector<std::string> records = StoredRecords();
     std::sort(records.begin(), records.end());
     EXPECT_EQ(records, (std::vector<std::string>{
-                                   "000000000|000|0|7|" + s + "Sample.dpr|Sample.dpr",
+                                   "000000000|000|0|7|" + project + "|Sample.dpr",
                                    "000000000|001|5|1||All",
-                                   "000000001|000|0|2|" + s + "Sample.bpg|Sample.bpg",
-                                   "000000001|001|0|3|" + s + "Sample.dpr|Sample.dpr",
-                                   "000000001|002|1|4|" + s + "SampleTools.dpk|SampleTools.dpk",
-                                   "000000001|003|2|5|" + s + "MainForm.pas|MainForm.pas",
-                                   "000000001|004|2|6|" + s + "Utils.pas|Utils.pas",
+                                   "000000001|000|0|2|" + in + "Sample.bpg|Sample.bpg",
+                                   "000000001|001|0|3|" + in + "Sample.dpr|Sample.dpr",
+                                   "000000001|002|1|4|" + in + "SampleTools.dpk|SampleTools.dpk",
+                                   "000000001|003|2|5|" + in + "MainForm.pas|MainForm.pas",
+                                   "000000001|004|2|6|" + in + "Utils.pas|Utils.pas",
                                }));
 }

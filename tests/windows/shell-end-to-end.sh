@@ -56,11 +56,22 @@ window() {
     done
     echo "$id"
 }
-# Keys to a window: without a window manager, the focus is given to it directly.
+# Until no window's title matches, up to $2 seconds; fails when one still does.
+gone() {
+    local tries=$(( ${2:-30} * 5 ))
+    while [ "$tries" -gt 0 ]; do
+        [ -n "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)" ] || return 0
+        sleep 0.2
+        tries=$((tries - 1))
+    done
+    return 1
+}
+# Keys to a window. Without a window manager the X focus follows the pointer (Wine keeps
+# its own focus among its windows), so the pointer is put on the window first.
 keys() {
     local id=$1
     shift
-    xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+    xdotool mousemove --window "$id" 8 8
     sleep 0.3
     xdotool key --delay 150 "$@"
 }
@@ -70,6 +81,8 @@ mkdir -p "$WINEPREFIX"
 win wineboot -i >/dev/null 2>&1 || true
 drive_c="$WINEPREFIX/drive_c"
 [ -d "$drive_c" ] || fail "wineboot made no drive_c in $WINEPREFIX"
+# What wineboot started has no display: let it end, so that the shell's processes get one.
+WINEPREFIX=$WINEPREFIX wineserver -w
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -89,6 +102,7 @@ step "About box after $(( ($(date +%s%N) - begin) / 1000000 )) ms"
 sleep 1
 shot 1-about-box
 keys "$about" Return
+gone "About Pindrake" 30 || fail "Enter left the About box open"
 
 main=$(window 'IDE Shell' 60)
 [ -n "$main" ] || fail "no main window after the About box"
@@ -107,11 +121,12 @@ add=$(window 'Add To Favorites' 30)
 sleep 1
 shot 4-add-dialog
 keys "$add" Return
-for _ in $(seq 50); do [ -z "$(window 'Add To Favorites' 0)" ] && break; sleep 0.2; done
+gone 'Add To Favorites' 30 || fail "Enter left the Add To Favorites dialog open"
 
 step "the favorite is in Wine's registry while the shell runs"
 win "$bin/favorites.exe" list >"$work/list.txt" 2>&1 || fail "favorites.exe list: $(cat "$work/list.txt")"
-grep -q 'Sample.dpr' "$work/list.txt" || fail "favorites.exe list shows: $(cat "$work/list.txt")"
+grep -qF 'Project "Sample.dpr" C:\Sample\Sample.dpr' "$work/list.txt" ||
+    fail "favorites.exe list shows: $(cat "$work/list.txt")"
 keys "$main" alt+a
 sleep 1
 shot 5-menu-with-favorite
