@@ -5,14 +5,41 @@
 #include "FavConsts.h"
 #include "FavUtils.h"
 #include "Registry.h"
+#include "RegistryLock.h"
 
 #include <QDir>
-#include <QFile>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// Holds the registry lock from another thread for as long as it lives, as another program's
+// save would.
+class LockHeldElsewhere {
+public:
+    LockHeldElsewhere() {
+        std::promise<void> taken;
+        FHolder = std::thread([this, &taken] {
+            const TRegistryLock lock("\\Favorites");
+            taken.set_value();
+            FRelease.get_future().wait();
+        });
+        taken.get_future().wait();
+    }
+    ~LockHeldElsewhere() {
+        FRelease.set_value();
+        FHolder.join();
+    }
+
+private:
+    std::promise<void> FRelease;
+    std::thread FHolder;
+};
 
 const std::vector<std::string> HostMenus = {"FileMenu", "EditMenu", "SearchMenu", "ViewMenu",
                                             "HelpMenu"};
@@ -72,10 +99,12 @@ TEST_F(ExpertLifeTest, SavesTheSortedCollectionAtDestruction) {
 TEST_F(ExpertLifeTest, ALoadAndUnloadWithoutChangesWriteNothing) {
     const QDir folder(dir.path());
     const QStringList before = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const std::string stored = registry->Snapshot();
     CreateExpert(); // no registry file yet: no favorites
     EXPECT_EQ(expert->FavoriteItems().Items().Count(), 0);
     expert.reset();
     EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_EQ(registry->Snapshot(), stored);
     EXPECT_TRUE(modal.ErrorTexts().empty());
 }
 
@@ -110,33 +139,22 @@ TEST_F(ExpertLifeTest, UnreadableFavoritesStopTheLoadAndAreLeftAlone) {
 }
 
 TEST_F(ExpertLifeTest, FavoritesStoredAsTextAreNotOverwritten) {
-    const QString file = dir.filePath(QStringLiteral("HKEY_CURRENT_USER.reg"));
-    {
-        QFile reg(file);
-        ASSERT_TRUE(reg.open(QIODevice::WriteOnly));
-        reg.write("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Favorites]\r\n\"Items\"=\"text\"\r\n");
-    }
-    QFile reg(file);
-    ASSERT_TRUE(reg.open(QIODevice::ReadOnly));
-    const QByteArray before = reg.readAll();
-    reg.close();
-
+    registry->StoreItemsAsText("text");
+    const std::string before = registry->Snapshot();
     EXPECT_THROW(CreateExpert(), std::exception);
     EXPECT_EQ(host.TopLevelNames(), HostMenus);
-    ASSERT_TRUE(reg.open(QIODevice::ReadOnly));
-    EXPECT_EQ(reg.readAll(), before);
+    EXPECT_EQ(registry->Snapshot(), before);
 }
 
 TEST_F(ExpertLifeTest, FailedSaveAfterAChangeIsShownKeptInMemoryAndTriedAgainAtUnload) {
+    SetRegistryLockTimeout(std::chrono::milliseconds(200));
     for (const bool writableAtUnload : {false, true}) {
         SCOPED_TRACE(writableAtUnload ? "writable again at unload" : "still blocked at unload");
         const std::size_t shown = modal.ErrorTexts().size();
-        const std::string file = RegistryFile();
         StoreFavorites({Record(0, 0, fitUnit, 1, "/p/A.pas", "A")}, 1);
         CreateExpert();
-        // A registry file below a plain file cannot be written, not even by root.
-        const std::string blocker = MakeFile("blocker");
-        SetRegistryFile(blocker + "/HKEY_CURRENT_USER.reg");
+        // Another writer holds the registry: every save gives up after the timeout.
+        auto blocker = std::make_unique<LockHeldElsewhere>();
 
         TStringList request{"3", "B", "/p/B.txt"};
         expert->AddFavorites(request);
@@ -147,13 +165,14 @@ TEST_F(ExpertLifeTest, FailedSaveAfterAChangeIsShownKeptInMemoryAndTriedAgainAtU
         EXPECT_NE(FavoritesMenu().find("&1 B"), std::string::npos) << FavoritesMenu();
 
         if (writableAtUnload)
-            SetRegistryFile(file);
+            blocker.reset();
         expert.reset();
         EXPECT_EQ(modal.ErrorTexts().size(), shown + (writableAtUnload ? 1u : 2u));
         EXPECT_EQ(host.TopLevelNames(), HostMenus);
-        SetRegistryFile(file);
+        blocker.reset();
         EXPECT_EQ(LoadedRecords().size(), writableAtUnload ? 2u : 1u);
     }
+    SetRegistryLockTimeout(std::chrono::milliseconds(0));
 }
 
 TEST_F(ExpertLifeTest, AboutBoxAtLoadAndFromTheMenu) {

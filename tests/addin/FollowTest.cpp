@@ -13,7 +13,6 @@
 #include <QTest>
 
 #include <chrono>
-#include <fstream>
 
 namespace {
 
@@ -154,8 +153,7 @@ TEST_F(FollowTest, AValueThatCannotBeReadLeavesTheMenuAlone) {
     const std::uint8_t garbage[] = {'T', 'P', 'F', '0', 1, 2, 3};
     TRegIniFile("\\Favorites").WriteBinaryData("Items", garbage, sizeof garbage);
     ASSERT_TRUE(NextDelivery());
-    // A registry file that does not parse at all.
-    { std::ofstream(RegistryFile(), std::ios::binary | std::ios::trunc) << "not a registry file"; }
+    registry->StoreUnreadable();
     ASSERT_TRUE(NextDelivery());
     EXPECT_EQ(Built(), built);
     EXPECT_EQ(FavoritesMenu(), menu);

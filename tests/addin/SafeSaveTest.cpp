@@ -6,6 +6,7 @@
 #include "FavTestSupport.h"
 #include "Registry.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QStringList>
 
@@ -96,7 +97,9 @@ TEST_F(SafeSaveTest, TheToolWritingWhileTheIdeRunsLosesNothing) {
     std::map<std::string, std::string> stored = StoredByAlias();
     ASSERT_TRUE(stored.count("by tool") && stored.count("by ide") &&
                 stored.count("renamed in the ide"));
-    EXPECT_EQ(GetPart(stored["by tool"], 4, '|'), file);
+    // The tool stores the path in the platform's own spelling.
+    EXPECT_EQ(GetPart(stored["by tool"], 4, '|'),
+              QDir::toNativeSeparators(QString::fromStdString(file)).toStdString());
     EXPECT_NE(GetIntPart(stored["by tool"], 3, '|'), GetIntPart(stored["by ide"], 3, '|'));
     EXPECT_TRUE(modal.ErrorTexts().empty());
 }

@@ -18,18 +18,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifndef _WIN32
 // Each test gets its own registry file, removed afterwards.
 class StoreRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "the registry file stands in for the registry off Windows only; "
+                        "StoreWinRegistryTest.* test the registry itself";
+#endif
         dir = testsupport::FreshTestDir("store_registry_");
         file = (dir / "HKEY_CURRENT_USER.reg").string();
         SetRegistryFile(file);
     }
     void TearDown() override {
         SetRegistryFile("");
-        fs::remove_all(dir);
+        if (!dir.empty())
+            fs::remove_all(dir);
     }
     std::string FileText() const { return testsupport::ReadFileText(file); }
     void WriteFile(const std::string& text) const { std::ofstream(file, std::ios::binary) << text; }
@@ -100,7 +104,7 @@ TEST_F(StoreRegistryTest, UnreadableValueLeavesCollectionUnchanged) {
     }
 }
 
-#else
+#ifdef _WIN32
 // On Windows the real registry of the current user. Each test keeps its favorites under a
 // key of its own, so a test run never touches the user's HKEY_CURRENT_USER\Favorites.
 using testsupport::B;

@@ -113,6 +113,34 @@ public:
     }
     // The registry file off Windows; empty on Windows.
     const std::string& File() const { return FFile; }
+    // Stores the favorites value (Items of \\Favorites) as text instead of bytes.
+    void StoreItemsAsText(const std::string& text) const {
+#ifdef _WIN32
+        HKEY key = nullptr;
+        const std::string favorites = FRoot + "\\Favorites";
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, favorites.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                            &key, nullptr) != ERROR_SUCCESS) {
+            ADD_FAILURE() << "cannot make " << favorites;
+            return;
+        }
+        RegSetValueExA(key, "Items", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>(text.size() + 1));
+        RegCloseKey(key);
+#else
+        std::ofstream(FFile, std::ios::binary | std::ios::trunc)
+            << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Favorites]\r\n\"Items\"=\"" << text << "\"\r\n";
+#endif
+    }
+    // Makes the whole registry unreadable in the platform's own way: off Windows a registry
+    // file that does not parse; on Windows, where the registry always reads, the favorites
+    // value stored as text.
+    void StoreUnreadable() const {
+#ifdef _WIN32
+        StoreItemsAsText("not a binary value");
+#else
+        std::ofstream(FFile, std::ios::binary | std::ios::trunc) << "not a registry file";
+#endif
+    }
     // Everything stored, to tell whether anything was written: the file's bytes off Windows,
     // the type and bytes of each value of the Favorites key on Windows.
     std::string Snapshot() const {

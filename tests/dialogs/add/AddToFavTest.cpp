@@ -2,6 +2,7 @@
 #include "AddToFav.h"
 #include "AddToFavoritesWnd.h"
 #include "Exception.h"
+#include "Paths.h"
 #include "QtPrinters.h"
 #include "ScriptedModal.h"
 
@@ -456,6 +457,8 @@ TEST_F(AddToFavTest, OkChecksTheInputOneMessageAtATime) {
 
 TEST_F(AddToFavTest, RequestByModeAndKind) {
     const std::string mixed = root + "Mixed/";
+    // A folder's files are named with the platform's separator after the folder.
+    const std::string inMixed = root + "Mixed" + NativeSeparator();
     const struct {
         const char* name;
         THostFiles host;
@@ -485,11 +488,11 @@ TEST_F(AddToFavTest, RequestByModeAndKind) {
         {"all files of a folder, its separators made one",
          {},
          {.mode = "rdoGroup", .edit = "~/Mixed//", .alias = "All"},
-         {"5", "All", mixed + "A.dpr", mixed + "b.pas", mixed + "c.bpg", mixed + "d.DPK"}},
+         {"5", "All", inMixed + "A.dpr", inMixed + "b.pas", inMixed + "c.bpg", inMixed + "d.DPK"}},
         {"projects of a folder",
          {},
          {.mode = "rdoGroup", .entry = 2, .edit = "~/Mixed", .alias = "P"},
-         {"5", "P", mixed + "A.dpr", mixed + "c.bpg"}},
+         {"5", "P", inMixed + "A.dpr", inMixed + "c.bpg"}},
         {"libraries of a folder",
          {},
          {.mode = "rdoGroup", .entry = 3, .edit = "~/Src", .alias = "L"},

@@ -4,6 +4,7 @@
 #include "AddToFavoritesWnd.h"
 #include "EditFav.h"
 #include "EditFavFixture.h"
+#include "Paths.h"
 #include "QtPrinters.h"
 #include "TextBytes.h"
 
@@ -328,8 +329,9 @@ TEST_F(EditCommandsTest, AddGoesUnderTheSelectedGroupAndKeepsTypedAliases) {
                                         Record(1, 1, fitUnit, 4, unit, "new unit"),
                                         Record(1, 2, fitFile, 3, "/p/t.txt", "typed t"),
                                         Record(1, 3, fitGroup, 5, "", "lib group"),
-                                        Record(5, 0, fitProject, 6, folder + "/Two.dpr", "Two.dpr"),
-                                        Record(5, 1, fitUnit, 7, folder + "/One.pas", "One.pas")}));
+                                        // named with the platform's separator after the folder
+                                        Record(5, 0, fitProject, 6, folder + NativeSeparator() + "Two.dpr", "Two.dpr"),
+                                        Record(5, 1, fitUnit, 7, folder + NativeSeparator() + "One.pas", "One.pas")}));
     EXPECT_EQ(items.LastID(), 7);
 
     // Add... and then Cancel: the caller's favorites stay without the addition.

@@ -140,8 +140,9 @@ protected:
         groupFolder = MakeFolder("g");
         for (const char* name : {"Zed.pas", "alpha.dpr", "Mid.dpk", "skip.txt"}) {
             const std::string file = MakeFile(std::string("g/") + name);
+            // A folder's group names its files with the platform's separator after the folder.
             if (GetFileItemType(file) != fitFile)
-                groupFiles.emplace_back(GetFileItemType(file), file);
+                groupFiles.emplace_back(GetFileItemType(file), groupFolder + NativeSeparator() + name);
         }
         std::sort(groupFiles.begin(), groupFiles.end(), [](const auto& a, const auto& b) {
             return CompareText(std::to_string(a.first) + "|" + a.second,

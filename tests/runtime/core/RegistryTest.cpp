@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifndef _WIN32
 const char* const Fav = "HKEY_CURRENT_USER\\Favorites";
 
 using testsupport::ReadFileText;
@@ -29,13 +28,18 @@ using testsupport::ReadFileText;
 class Registry : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "the registry file stands in for the registry off Windows only; "
+                        "WinRegistry.* test the registry itself";
+#endif
         dir = testsupport::FreshTestDir("core_registry_");
         file = dir / "HKEY_CURRENT_USER.reg";
         SetRegistryFile(file.string());
     }
     void TearDown() override {
         SetRegistryFile("");
-        fs::remove_all(dir);
+        if (!dir.empty())
+            fs::remove_all(dir);
     }
     void Write(const std::string& text) const { std::ofstream(file, std::ios::binary) << text; }
     TRegDocument Document() const { return LoadRegFile(file.string()); }
@@ -223,17 +227,9 @@ public:
     ScopedEnv(const char* name, const char* value) : FName(name) {
         if (const char* old = std::getenv(name))
             FOld = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
+        testsupport::SetEnv(name, value ? value : "");
     }
-    ~ScopedEnv() {
-        if (FOld)
-            ::setenv(FName, FOld->c_str(), 1);
-        else
-            ::unsetenv(FName);
-    }
+    ~ScopedEnv() { testsupport::SetEnv(FName, FOld.value_or("")); }
 
 private:
     const char* FName;
@@ -241,6 +237,9 @@ private:
 };
 
 TEST(RegistryFile, OverrideThenEnvironmentThenConfigFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the registry file stands in for the registry off Windows only";
+#endif
     struct Case {
         const char* override;
         const char* registry;
@@ -266,7 +265,42 @@ TEST(RegistryFile, OverrideThenEnvironmentThenConfigFolder) {
     }
 }
 
+// The root key that stands in for HKEY_CURRENT_USER: the override, else the environment; every
+// key path is opened below it, and the backups of its values go to a folder of its own.
+TEST(RegistryRoot, KeyPathsGoBelowTheRoot) {
+    struct Case {
+        const char* override;
+        const char* environment;
+        const char* keyPath;
+        const char* subKey;
+    };
+    const Case cases[] = {
+        {"", nullptr, "\\Favorites", "Favorites"},
+        {"", "", "Favorites\\", "Favorites"},
+        {"", "Software\\T\\", "\\Favorites", "Software\\T\\Favorites"},
+        {"\\Software\\O", "Software\\T", "\\Favorites\\Sub", "Software\\O\\Favorites\\Sub"},
+        {"Software\\O", nullptr, "\\", "Software\\O"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subKey);
+        ScopedEnv root("QUARVEL_REGISTRY_ROOT", c.environment);
+        SetRegistryRoot(c.override);
+        EXPECT_EQ(RegistrySubKey(c.keyPath), c.subKey);
+#ifdef _WIN32
+        const std::string folder = DefaultBackupFolder();
+        const bool rooted = RegistryRoot().empty() == false;
+        EXPECT_EQ(folder.find("\\Quarvel\\backups\\Software_"), rooted ? folder.find("\\Quarvel\\")
+                                                                     : std::string::npos)
+            << folder;
 #else
+        // Off Windows the backups belong beside the registry file, whatever the root.
+        EXPECT_EQ(fs::path(DefaultBackupFolder()), fs::path(RegistryFile()).parent_path() / "backups");
+#endif
+        SetRegistryRoot("");
+    }
+}
+
+#ifdef _WIN32
 // On Windows the registry itself, under a key of the test's own.
 using WinRegistry = testsupport::WinRegistryTest;
 

@@ -126,9 +126,11 @@ TEST(QtModal, OpenFileSelectsAndWritesBackTheFilterIndex) {
 
         EXPECT_EQ(modal.OpenFile(nullptr, state), c.accept);
         EXPECT_EQ(state.filterIndex, c.indexOut);
-        EXPECT_EQ(state.files, c.accept ? QStringList{unit} : QStringList{"/before"});
+        // The chosen file comes back in the platform's own spelling.
+        const QString chosen = QDir::toNativeSeparators(unit);
+        EXPECT_EQ(state.files, c.accept ? QStringList{chosen} : QStringList{"/before"});
         if (c.accept) {
-            EXPECT_EQ(state.fileName, unit);
+            EXPECT_EQ(state.fileName, chosen);
         }
     }
 }
@@ -199,12 +201,13 @@ TEST(QtModal, FolderChooserPreselectsPlacesAndAnswers) {
         bool choose;
         QString after;
     } cases[] = {
-        {"existing folder, choose sub", start, start, true, sub},
+        // A chosen folder comes back in the platform's own spelling.
+        {"existing folder, choose sub", start, start, true, QDir::toNativeSeparators(sub)},
         {"ANSI bytes, as a record from Windows holds them",
          ui::QStringFromBytes(root.path().toStdString() + "/Caf\xe9"),
          QDir(root.path()).filePath("Café"), false,
          ui::QStringFromBytes(root.path().toStdString() + "/Caf\xe9")},
-        {"longer old text replaced", longer, QDir::homePath(), true, sub},
+        {"longer old text replaced", longer, QDir::homePath(), true, QDir::toNativeSeparators(sub)},
         {"empty: no preselection", "", QDir::homePath(), false, ""},
         {"cancel leaves the folder", start, start, false, start},
     };
