@@ -377,4 +377,28 @@ TEST_F(SaveTest, ALockLeftByAKilledProcessBlocksNobody) {
     ASSERT_NE(stored.FindItem(1), nullptr);
     EXPECT_EQ(GetPart(*stored.FindItem(1), 5, '|'), "after the crash");
 }
+#else
+// A holder that dies with the lock leaves the mutex abandoned; the next save takes it.
+TEST_F(SaveTest, ALockLeftByADeadHolderBlocksNobody) {
+    StoreRecords(Start, 4);
+    const std::string name = TRegistryLock::LockName(Section());
+    HANDLE left = nullptr;
+    std::thread([&] {
+        left = CreateMutexA(nullptr, FALSE, name.c_str());
+        WaitForSingleObject(left, INFINITE); // taken, and never released
+    }).join();
+    ASSERT_NE(left, nullptr);
+
+    SetRegistryLockTimeout(std::chrono::milliseconds(2000)); // fails fast if it were stuck
+    TItems items;
+    items.LoadFromReg();
+    Rename(1, "after the crash")(items);
+    EXPECT_NO_THROW(items.SaveToReg());
+    SetRegistryLockTimeout(std::chrono::milliseconds(0));
+    CloseHandle(left);
+    TItems stored;
+    stored.LoadFromReg();
+    ASSERT_NE(stored.FindItem(1), nullptr);
+    EXPECT_EQ(GetPart(*stored.FindItem(1), 5, '|'), "after the crash");
+}
 #endif
