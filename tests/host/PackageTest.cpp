@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -126,6 +127,24 @@ TEST_F(PackageTest, AnExceptionThrownInThePackageReachesTheShell) {
                              : QStringList{});
     }
     qunsetenv("QUENDLE_THROW_IN");
+}
+
+// The open shell follows the stored favorites: a change made by another program, the favorites
+// tool here, shows in its menu (the registry's change notification on Windows, a file watch
+// elsewhere).
+TEST_F(PackageTest, AChangeByTheFavoritesToolReachesTheShellsMenu) {
+    StoreSampleFavorites();
+    QString error;
+    ASSERT_TRUE(loader.Load(QStringLiteral(QUENDLE5_PATH), error)) << error.toStdString();
+    QProcess tool;
+    tool.start(QStringLiteral(FAVORITES_EXE),
+               RegistryArguments() << "rename" << "2" << "renamed by the tool");
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return Dump().find("FavItem_1_2\t&1 renamed by the tool\n") != std::string::npos; },
+        10000))
+        << Dump();
 }
 
 TEST_F(PackageTest, ChoosingFavoritesOpensThemInTheShell) {
