@@ -9,6 +9,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// windows.h first: winternl.h needs its types.
+#include <winternl.h>
 #else
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -19,9 +21,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -79,16 +83,31 @@ std::string QuoteArgument(const std::string& arg) {
     return quoted + "\"";
 }
 
-// Runs the tool with the arguments, feeding `input` on standard input.
-Result RunTool(const std::vector<std::string>& args, const std::string& input = "") {
-    const fs::path io =
-        fs::path(::testing::TempDir()) / ("tool_io_" + std::to_string(GetCurrentProcessId()));
-    fs::create_directories(io);
-    WriteFile(io / "in", input);
-    Result r;
+// The tool started and not yet waited for.
+struct Started {
+    HANDLE process = nullptr;
+    fs::path io; // its standard input, output and error
+};
+
+// Every program started while a handle of this process is inheritable inherits it, whichever
+// thread starts it, and the C runtime opens files inheritable: a tool holding another start's
+// files would keep them from being opened or removed. So threads (ManyWritersAtOnceLoseNothing)
+// use those files and start tools one at a time.
+std::mutex gToolFiles;
+
+// Starts the tool with the arguments, feeding `input` on standard input.
+Started StartTool(const std::vector<std::string>& args, const std::string& input = "") {
+    static int count = 0;
+    const std::lock_guard lock(gToolFiles);
+    Started started;
+    started.io =
+        fs::path(::testing::TempDir()) /
+        ("tool_io_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(count++));
+    fs::create_directories(started.io);
+    WriteFile(started.io / "in", input);
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const auto open = [&](const char* name, DWORD access, DWORD disposition) {
-        return CreateFileA((io / name).string().c_str(), access, FILE_SHARE_READ, &inherit,
+        return CreateFileA((started.io / name).string().c_str(), access, FILE_SHARE_READ, &inherit,
                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     };
     const HANDLE in = open("in", GENERIC_READ, OPEN_EXISTING);
@@ -107,20 +126,29 @@ Result RunTool(const std::vector<std::string>& args, const std::string& input = 
         PROCESS_INFORMATION pi{};
         if (CreateProcessA(FavoritesExe().c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                            nullptr, &si, &pi)) {
-            DWORD code = 0;
-            if (WaitForSingleObject(pi.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-                GetExitCodeProcess(pi.hProcess, &code))
-                r.status = static_cast<int>(code);
             CloseHandle(pi.hThread);
-            CloseHandle(pi.hProcess);
+            started.process = pi.hProcess;
         }
     }
     for (const HANDLE h : {in, out, err})
         if (h != INVALID_HANDLE_VALUE)
             CloseHandle(h);
-    r.out = ReadFile(io / "out");
-    r.err = ReadFile(io / "err");
-    fs::remove_all(io);
+    return started;
+}
+
+Result FinishTool(const Started& started) {
+    Result r;
+    DWORD code = 0;
+    if (started.process) {
+        if (WaitForSingleObject(started.process, INFINITE) == WAIT_OBJECT_0 &&
+            GetExitCodeProcess(started.process, &code))
+            r.status = static_cast<int>(code);
+        CloseHandle(started.process);
+    }
+    const std::lock_guard lock(gToolFiles);
+    r.out = ReadFile(started.io / "out");
+    r.err = ReadFile(started.io / "err");
+    fs::remove_all(started.io);
     return r;
 }
 #else
@@ -172,11 +200,52 @@ Result FinishTool(const Started& started) {
     return r;
 }
 
+#endif
+
 // Runs the tool with the arguments, feeding `input` on standard input.
 Result RunTool(const std::vector<std::string>& args, const std::string& input = "") {
     return FinishTool(StartTool(args, input));
 }
+
+// Whether the started tool comes to wait for the lock of the Favorites key, which this process
+// holds; it has read the stored value by then.
+bool WaitsForTheLock(const Started& tool) {
+    const std::string lock = TRegistryLock::LockName("\\Favorites");
+#ifdef _WIN32
+    // The lock is a named mutex: the tool's handle to it comes after the lock's and this one.
+    using Query = NTSTATUS(NTAPI*)(HANDLE, OBJECT_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryObject")));
+    const HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, lock.c_str());
+    bool waiting = false;
+    for (int i = 0; query && mutex && i < 2000 && !waiting; ++i) {
+        PUBLIC_OBJECT_BASIC_INFORMATION info{};
+        waiting = query(mutex, ObjectBasicInformation, &info, sizeof info, nullptr) >= 0 &&
+                  info.HandleCount > 2;
+        if (!waiting && WaitForSingleObject(tool.process, 2) != WAIT_TIMEOUT)
+            break; // the tool ended without waiting
+    }
+    if (mutex)
+        CloseHandle(mutex);
+    return waiting;
+#else
+    // The tool opens the lock file after its exec: until then the child holds this process's
+    // descriptors.
+    const fs::path proc = "/proc/" + std::to_string(tool.pid);
+    const fs::path exe = fs::canonical(FAVORITES_EXE);
+    bool waiting = false;
+    for (int i = 0; i < 2000 && !waiting; ++i) {
+        std::error_code ec;
+        if (fs::read_symlink(proc / "exe", ec) == exe)
+            for (fs::directory_iterator it(proc / "fd", ec), end; !ec && it != end;
+                 it.increment(ec))
+                waiting = waiting || fs::read_symlink(it->path(), ec) == lock;
+        if (!waiting)
+            ::usleep(2000);
+    }
+    return waiting;
 #endif
+}
 
 // A refusal: exit status 1 (or `status`), nothing on standard output, one prefixed line on
 // standard error.
@@ -275,12 +344,61 @@ TEST(FavoritesTool, EncodeAndDecode) {
     ExpectRefused(RunTool({"decode"}, EmptyValue.substr(0, 30)), "");
 }
 
+// The separator of the paths the tool makes (absolute ones, relocated ones).
+#ifdef _WIN32
+constexpr char Sep = '\\';
+#else
+constexpr char Sep = '/';
+#endif
+
+// The line end on standard error, which stays in text mode: CR LF on Windows.
+#ifdef _WIN32
+constexpr const char* ErrLineEnd = "\r\n";
+#else
+constexpr const char* ErrLineEnd = "\n";
+#endif
+
+// A path written with '/' as the tool writes it on this system.
+std::string Native(std::string path) {
+    std::replace(path.begin(), path.end(), '/', Sep);
+    return path;
+}
+
+// A second registry of the test's own while it lives; then this process and the programs it
+// starts are pointed back at the first, which the end of a ScopedTestRegistry would not do.
+class OtherRegistry {
+public:
+    explicit OtherRegistry(const fs::path& folder) : FStore(folder) {}
+    const testsupport::ScopedTestRegistry& Store() const { return FStore; }
+    Result Run(std::vector<std::string> args, const std::string& input = "") const {
+        const std::vector<std::string> named = FStore.Arguments();
+        args.insert(args.begin(), named.begin(), named.end());
+        return RunTool(args, input);
+    }
+
+private:
+    struct PointBack {
+        std::string Root = RegistryRoot(), File = RegistryFile();
+        ~PointBack() {
+#ifdef _WIN32
+            SetRegistryRoot(Root);
+            testsupport::SetEnv("QUARVEL_REGISTRY_ROOT", Root);
+#else
+            SetRegistryFile(File);
+            testsupport::SetEnv("QUARVEL_REGISTRY", File);
+#endif
+        }
+    } FBack; // ends after FStore
+    testsupport::ScopedTestRegistry FStore;
+};
+
+// The tool on a registry of the test's own: a file in dir/cfg off Windows, a key of its own
+// on Windows.
 class FavoritesToolFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-#ifdef _WIN32
-        GTEST_SKIP() << "--registry names a registry file, which exists only off Windows";
-#endif
+        // RemoveRenameMove sets up again: the old registry has to let go before the new one.
+        registry.reset();
         dir = fs::path(::testing::TempDir()) /
               ("tool_" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -289,17 +407,23 @@ protected:
         fs::create_directories(dir / "cfg");
         for (const char* name : {"Proj.dpr", "Unit1.pas", "notes.txt"})
             WriteFile(dir / name, "x");
-        registry = (dir / "cfg" / "HKEY_CURRENT_USER.reg").string();
+        registry = std::make_unique<testsupport::ScopedTestRegistry>(dir / "cfg");
         d = dir.string();
     }
     void TearDown() override {
+        registry.reset();
         if (!dir.empty())
             fs::remove_all(dir);
     }
 
-    Result Fav(std::vector<std::string> args, const std::string& input = "") const {
-        args.insert(args.begin(), {"--registry", registry});
-        return RunTool(args, input);
+    // The tool's arguments that name the test's registry, then `args`.
+    std::vector<std::string> WithRegistry(const std::vector<std::string>& args) const {
+        std::vector<std::string> all = registry->Arguments();
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    }
+    Result Fav(const std::vector<std::string>& args, const std::string& input = "") const {
+        return RunTool(WithRegistry(args), input);
     }
     std::string Value() const {
         const Result r = Fav({"export-value"});
@@ -309,40 +433,101 @@ protected:
     std::string Records() const {
         return RunTool({"decode"}, Value()).out;
     }
+    // Everything stored, to tell that a command wrote nothing.
+    std::string Stored() const { return registry->Snapshot(); }
+    // The stored value set to any bytes or text, as damage would leave it.
+    void StoreRaw(TRegValue value) const {
+        value.Name = "Items";
+#ifdef _WIN32
+        const bool text = value.Kind == TRegValueKind::String;
+        const std::string bytes =
+            text ? value.Text + '\0' : std::string(value.Data.begin(), value.Data.end());
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, RegistrySubKey("\\Favorites").c_str(), 0,
+                                  nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExA(key, value.Name.c_str(), 0, text ? REG_SZ : REG_BINARY,
+                                 reinterpret_cast<const BYTE*>(bytes.data()),
+                                 static_cast<DWORD>(bytes.size())),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+#else
+        TRegDocument document = LoadRegFile(registry->File());
+        document.SetValue("HKEY_CURRENT_USER\\Favorites", std::move(value));
+        SaveRegFile(registry->File(), document);
+#endif
+    }
+    // Every command that loads the stored value before it changes anything refuses a store it
+    // cannot read, saying `says`, and writes nothing.
+    void ExpectEveryLoadRefused(const std::string& says) const {
+        const std::string value = RunTool({"encode"}, "1\n000000000|000|3|1|/x|x\n").out;
+        const std::string reg = (dir / "in.reg").string();
+        {
+            const OtherRegistry source(dir / "source");
+            ASSERT_EQ(source.Run({"import-value"}, value).status, 0);
+            ASSERT_EQ(source.Run({"export-reg", reg}).status, 0);
+        }
+        const std::vector<std::vector<std::string>> commands = {
+            {"list"},
+            {"list", "--json"},
+            {"check"},
+            {"check", "--json"},
+            {"add", At("/Proj.dpr")},
+            {"add-request"},
+            {"import-value"},
+            {"import-reg", reg},
+            {"remove", "1"},
+            {"rename", "1", "y"},
+            {"move", "1", "--parent", "0"},
+            {"relocate", "/", d},
+        };
+        const std::string before = Stored();
+        for (const auto& command : commands) {
+            SCOPED_TRACE(testing::PrintToString(command));
+            ExpectRefused(Fav(command, command[0] == "import-value" ? value : "2\nA\n/p.pas\n"),
+                          says, command[0] == "check" ? 2 : 1);
+            EXPECT_EQ(Stored(), before);
+        }
+    }
+    // A path below the test's folder, given with '/', as the tool writes it.
+    std::string At(const std::string& path) const {
+        return d + Native(path);
+    }
 
     fs::path dir;
-    std::string registry, d;
+    std::string d;
+    std::unique_ptr<testsupport::ScopedTestRegistry> registry;
 };
 
 TEST_F(FavoritesToolFiles, AddThenListTheTree) {
     EXPECT_EQ(Fav({"list"}).out, "");
-    EXPECT_EQ(Fav({"add", d + "/Unit1.pas"}).status, 0);
-    EXPECT_EQ(Fav({"add", "--alias", "Sources", d + "/src/"}).status, 0);
-    EXPECT_EQ(Fav({"add", d + "/src/"}).status, 0);
+    EXPECT_EQ(Fav({"add", At("/Unit1.pas")}).status, 0);
+    EXPECT_EQ(Fav({"add", "--alias", "Sources", At("/src/")}).status, 0);
+    EXPECT_EQ(Fav({"add", At("/src/")}).status, 0);
     const Result group =
-        Fav({"add-request"}, "5\nTools\n" + d + "/notes.txt\n" + d + "/Proj.dpr\n");
+        Fav({"add-request"}, "5\nTools\n" + At("/notes.txt") + "\n" + At("/Proj.dpr") + "\n");
     EXPECT_EQ(group.status, 0) << group.err;
     EXPECT_EQ(group.out, "3\n4\n"); // fourth at the top level, given id 4
-    const Result nested = Fav({"add", "--parent", "4", "--alias=U", d + "/Unit1.pas"});
+    const Result nested = Fav({"add", "--parent", "4", "--alias=U", At("/Unit1.pas")});
     EXPECT_EQ(nested.status, 0) << nested.err;
 
-    const std::string tree = "Unit \"Unit1.pas\" " + d + "/Unit1.pas\n" + "Folder \"Sources\" " +
-                             d + "/src/\n" + "Folder \"src\" " + d + "/src/\n" +
-                             "Group \"Tools\" (id 4)\n" + "  Project \"Proj.dpr\" " + d +
-                             "/Proj.dpr\n" + "  Unit \"U\" " + d + "/Unit1.pas\n" +
-                             "  File \"notes.txt\" " + d + "/notes.txt\n";
+    const std::string tree =
+        "Unit \"Unit1.pas\" " + At("/Unit1.pas") + "\n" + "Folder \"Sources\" " + At("/src/") +
+        "\n" + "Folder \"src\" " + At("/src/") + "\n" + "Group \"Tools\" (id 4)\n" +
+        "  Project \"Proj.dpr\" " + At("/Proj.dpr") + "\n" + "  Unit \"U\" " + At("/Unit1.pas") +
+        "\n" + "  File \"notes.txt\" " + At("/notes.txt") + "\n";
     const Result list = Fav({"list"});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out, tree);
 
     fs::remove(dir / "notes.txt");
     fs::remove(dir / "src");
-    EXPECT_EQ(Fav({"list"}).out, "Unit \"Unit1.pas\" " + d + "/Unit1.pas\n" +
-                                     "Folder \"Sources\" " + d + "/src/ [missing]\n" +
-                                     "Folder \"src\" " + d + "/src/ [missing]\n" +
-                                     "Group \"Tools\" (id 4)\n" + "  Project \"Proj.dpr\" " + d +
-                                     "/Proj.dpr\n" + "  Unit \"U\" " + d + "/Unit1.pas\n" +
-                                     "  File \"notes.txt\" " + d + "/notes.txt [missing]\n");
+    EXPECT_EQ(Fav({"list"}).out,
+              "Unit \"Unit1.pas\" " + At("/Unit1.pas") + "\n" + "Folder \"Sources\" " +
+                  At("/src/") + " [missing]\n" + "Folder \"src\" " + At("/src/") + " [missing]\n" +
+                  "Group \"Tools\" (id 4)\n" + "  Project \"Proj.dpr\" " + At("/Proj.dpr") + "\n" +
+                  "  Unit \"U\" " + At("/Unit1.pas") + "\n" + "  File \"notes.txt\" " +
+                  At("/notes.txt") + " [missing]\n");
 }
 
 TEST_F(FavoritesToolFiles, AddMakesRelativePathsAbsolute) {
@@ -351,34 +536,37 @@ TEST_F(FavoritesToolFiles, AddMakesRelativePathsAbsolute) {
     const Result r = Fav({"add", "./src/../Proj.dpr"});
     fs::current_path(cwd);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Records(), "1\n000000000|000|0|1|" + d + "/Proj.dpr|Proj.dpr\n");
+    EXPECT_EQ(Records(), "1\n000000000|000|0|1|" + At("/Proj.dpr") + "|Proj.dpr\n");
 }
 
 TEST_F(FavoritesToolFiles, AddRefusesBadInputAndSavesNothing) {
-    ASSERT_EQ(Fav({"add", d + "/Unit1.pas"}).status, 0);
+    ASSERT_EQ(Fav({"add", At("/Unit1.pas")}).status, 0);
+#ifndef _WIN32
+    // Windows names cannot hold '|'; the tool refuses the path before it looks for the file.
     WriteFile(dir / "a|b.txt", "x");
-    const std::string before = ReadFile(registry);
+#endif
+    const std::string before = Stored();
     struct Case {
         std::vector<std::string> args;
         const char* says;
     };
     const Case cases[] = {
-        {{"add", d + "/missing.pas"}, "does not exist"},
-        {{"add", "--alias", "  ", d + "/Proj.dpr"}, "Aliase must have a value."},
-        {{"add", "--alias", "", d + "/Proj.dpr"}, "Aliase must have a value."},
+        {{"add", At("/missing.pas")}, "does not exist"},
+        {{"add", "--alias", "  ", At("/Proj.dpr")}, "Aliase must have a value."},
+        {{"add", "--alias", "", At("/Proj.dpr")}, "Aliase must have a value."},
         {{"add", "/"}, "Aliase must have a value."},
-        {{"add", "--alias", "a|b", d + "/Proj.dpr"}, "alias must not contain '|'"},
-        {{"add", d + "/a|b.txt"}, "path must not contain '|'"},
-        {{"add", "--alias", "x\ny", d + "/Proj.dpr"}, "one line"},
-        {{"add", "--parent", "99", d + "/Proj.dpr"}, "no group with id 99"},
-        {{"add", "--parent", "1", d + "/Proj.dpr"}, "no group with id 1"}, // a unit, not a group
-        {{"add", "--parent", "x", d + "/Proj.dpr"}, "--parent must be a whole number"},
-        {{"add", d + "/Proj.dpr", d + "/notes.txt"}, "unexpected argument"},
+        {{"add", "--alias", "a|b", At("/Proj.dpr")}, "alias must not contain '|'"},
+        {{"add", At("/a|b.txt")}, "path must not contain '|'"},
+        {{"add", "--alias", "x\ny", At("/Proj.dpr")}, "one line"},
+        {{"add", "--parent", "99", At("/Proj.dpr")}, "no group with id 99"},
+        {{"add", "--parent", "1", At("/Proj.dpr")}, "no group with id 1"}, // a unit, not a group
+        {{"add", "--parent", "x", At("/Proj.dpr")}, "--parent must be a whole number"},
+        {{"add", At("/Proj.dpr"), At("/notes.txt")}, "unexpected argument"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         ExpectRefused(Fav(c.args), c.says);
-        EXPECT_EQ(ReadFile(registry), before);
+        EXPECT_EQ(Stored(), before);
     }
 }
 
@@ -392,7 +580,7 @@ TEST_F(FavoritesToolFiles, AddRequestPassesTheRequestUnchanged) {
     EXPECT_EQ(Records(), "3\n000000000|000|5|1||G\n000000001|000|2|2|/p/x.pas|U\n"
                          "000000001|001|7|3|/p/odd|Odd\n");
 
-    const std::string before = ReadFile(registry);
+    const std::string before = Stored();
     struct Case {
         const char* input;
         const char* says;
@@ -408,10 +596,10 @@ TEST_F(FavoritesToolFiles, AddRequestPassesTheRequestUnchanged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         ExpectRefused(Fav({"add-request"}, c.input), c.says);
-        EXPECT_EQ(ReadFile(registry), before);
+        EXPECT_EQ(Stored(), before);
     }
     ExpectRefused(Fav({"add-request", "--parent", "one"}, "2\nA\n/p\n"), "--parent");
-    EXPECT_EQ(ReadFile(registry), before);
+    EXPECT_EQ(Stored(), before);
 }
 
 TEST_F(FavoritesToolFiles, RawValueExportAndImport) {
@@ -422,18 +610,19 @@ TEST_F(FavoritesToolFiles, RawValueExportAndImport) {
     EXPECT_EQ(Value(), value);
     EXPECT_EQ(Fav({"list"}).out, "File \"a\" /x/a.txt [missing]\n");
 
-    const std::string before = ReadFile(registry);
+    const std::string before = Stored();
     for (const std::string& bad : {std::string(), std::string("garbage"), value.substr(0, 20)}) {
         SCOPED_TRACE(bad);
         ExpectRefused(Fav({"import-value"}, bad), "");
-        EXPECT_EQ(ReadFile(registry), before);
+        EXPECT_EQ(Stored(), before);
     }
 }
 
 TEST_F(FavoritesToolFiles, RegFileExportAndImport) {
-    ASSERT_EQ(Fav({"add", d + "/Unit1.pas"}).status, 0);
-    ASSERT_EQ(Fav({"add-request"}, "5\n" + std::string(40, 'G') + "\n" + d + "/Proj.dpr\n").status,
-              0);
+    ASSERT_EQ(Fav({"add", At("/Unit1.pas")}).status, 0);
+    ASSERT_EQ(
+        Fav({"add-request"}, "5\n" + std::string(40, 'G') + "\n" + At("/Proj.dpr") + "\n").status,
+        0);
     const std::string value = Value();
     const fs::path exported = dir / "out" / "fav.reg";
     const Result r = Fav({"export-reg", exported.string()});
@@ -449,10 +638,10 @@ TEST_F(FavoritesToolFiles, RegFileExportAndImport) {
     EXPECT_EQ(doc.Keys[0].Values[0].Data, Bytes(value));
 
     // Into another registry, in both formats.
-    const std::string other = (dir / "other.reg").string();
-    const Result in5 = RunTool({"--registry", other, "import-reg", exported.string()});
+    const OtherRegistry other(dir / "other");
+    const Result in5 = other.Run({"import-reg", exported.string()});
     EXPECT_EQ(in5.status, 0) << in5.err;
-    EXPECT_EQ(RunTool({"--registry", other, "export-value"}).out, value);
+    EXPECT_EQ(other.Run({"export-value"}).out, value);
 
     std::string hex;
     for (std::size_t i = 0; i < EmptyValue.size(); ++i) {
@@ -465,14 +654,14 @@ TEST_F(FavoritesToolFiles, RegFileExportAndImport) {
     hex.pop_back();
     const fs::path handmade = dir / "old.reg";
     WriteFile(handmade, "REGEDIT4\n\n[hkey_current_user\\favorites]\n\"items\"=hex:" + hex + "\n");
-    const Result in4 = RunTool({"--registry", other, "import-reg", handmade.string()});
+    const Result in4 = other.Run({"import-reg", handmade.string()});
     EXPECT_EQ(in4.status, 0) << in4.err;
-    EXPECT_EQ(RunTool({"--registry", other, "export-value"}).out, EmptyValue);
+    EXPECT_EQ(other.Run({"export-value"}).out, EmptyValue);
 }
 
 TEST_F(FavoritesToolFiles, RegFileImportRefusals) {
-    ASSERT_EQ(Fav({"add", d + "/Unit1.pas"}).status, 0);
-    const std::string before = ReadFile(registry);
+    ASSERT_EQ(Fav({"add", At("/Unit1.pas")}).status, 0);
+    const std::string before = Stored();
     const std::string head = "REGEDIT4\n[HKEY_CURRENT_USER\\Favorites]\n";
     struct Case {
         const char* name;
@@ -491,54 +680,43 @@ TEST_F(FavoritesToolFiles, RegFileImportRefusals) {
         SCOPED_TRACE(c.name);
         WriteFile(dir / "in.reg", c.text);
         ExpectRefused(Fav({"import-reg", (dir / "in.reg").string()}), c.says);
-        EXPECT_EQ(ReadFile(registry), before);
+        EXPECT_EQ(Stored(), before);
     }
     ExpectRefused(Fav({"import-reg", (dir / "none.reg").string()}), "does not exist");
-    EXPECT_EQ(ReadFile(registry), before);
+    EXPECT_EQ(Stored(), before);
 }
 
-// Nothing overwrites a stored value (or registry file) that cannot be read.
+// Nothing overwrites a stored value that cannot be read.
 TEST_F(FavoritesToolFiles, UnreadableStoreIsLeftAlone) {
-    const std::string value = RunTool({"encode"}, "1\n000000000|000|3|1|/x|x\n").out;
-    const std::string reg = (dir / "in.reg").string();
-    ASSERT_EQ(RunTool({"--registry", (dir / "src.reg").string(), "import-value"}, value).status, 0);
-    ASSERT_EQ(RunTool({"--registry", (dir / "src.reg").string(), "export-reg", reg}).status, 0);
-
-    const std::vector<std::pair<std::string, const char*>> stores = {
-        {"not a registry file at all", "Cannot read the registry file"},
-        {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Favorites]\r\n\"Items\"=hex:01,02\r\n\r\n",
-         "the stored favorites (HKEY_CURRENT_USER\\Favorites\\Items) cannot be read"},
-        {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Favorites]\r\n\"Items\"=\"text\"\r\n\r\n",
-         "Invalid data type for 'Items'"},
-    };
-    const std::vector<std::vector<std::string>> commands = {
-        {"list"},
-        {"list", "--json"},
-        {"check"},
-        {"add", d + "/Proj.dpr"},
-        {"add-request"},
-        {"import-value"},
-        {"import-reg", reg},
-        {"remove", "1"},
-        {"rename", "1", "y"},
-        {"move", "1", "--parent", "0"},
-        {"relocate", "/", d},
+    TRegValue damaged;
+    damaged.Kind = TRegValueKind::Binary;
+    damaged.Data = {0x01, 0x02};
+    TRegValue text;
+    text.Kind = TRegValueKind::String;
+    text.Text = "text";
+    const std::vector<std::pair<TRegValue, const char*>> stores = {
+        {damaged, "the stored favorites (HKEY_CURRENT_USER\\Favorites\\Items) cannot be read"},
+        {text, "Invalid data type for 'Items'"},
     };
     for (const auto& [store, says] : stores) {
-        WriteFile(registry, store);
-        for (const auto& command : commands) {
-            SCOPED_TRACE(store + " / " + command[0]);
-            ExpectRefused(Fav(command, command[0] == "import-value" ? value : "2\nA\n/p.pas\n"),
-                          says, command[0] == "check" ? 2 : 1);
-            EXPECT_EQ(ReadFile(registry), store);
-        }
+        SCOPED_TRACE(says);
+        StoreRaw(store);
+        ExpectEveryLoadRefused(says);
     }
-    // A broken file cannot even be exported; a value of the wrong type neither.
-    WriteFile(registry, stores[0].first);
-    ExpectRefused(Fav({"export-value"}), "Cannot read the registry file");
-    WriteFile(registry, stores[2].first);
+    // A value of the wrong type cannot even be exported.
     ExpectRefused(Fav({"export-reg", (dir / "x.reg").string()}), "Invalid data type for 'Items'");
     EXPECT_FALSE(fs::exists(dir / "x.reg"));
+}
+
+// Nothing overwrites a registry file that does not parse, and nothing reads it.
+TEST_F(FavoritesToolFiles, UnparseableRegistryFileIsLeftAlone) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the registry is a file only off Windows; the Windows registry has no text "
+                    "that could fail to parse";
+#endif
+    WriteFile(registry->File(), "not a registry file at all");
+    ExpectEveryLoadRefused("Cannot read the registry file");
+    ExpectRefused(Fav({"export-value"}), "Cannot read the registry file");
 }
 
 // Broken records may make a group its own member; the tree is still finite.
@@ -549,14 +727,6 @@ TEST_F(FavoritesToolFiles, ListSurvivesAGroupInsideItself) {
     const Result list = Fav({"list"});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out, "Group \"A\" (id 1)\n  Group \"A again\" (id 1)\n");
-}
-
-// The stored value set to any bytes, as damage would leave it.
-void StoreRaw(const std::string& registry, TRegValue value) {
-    TRegDocument document = LoadRegFile(registry);
-    value.Name = "Items";
-    document.SetValue("HKEY_CURRENT_USER\\Favorites", std::move(value));
-    SaveRegFile(registry, document);
 }
 
 TEST_F(FavoritesToolFiles, RepairRecoversADamagedValueAndKeepsIt) {
@@ -570,18 +740,18 @@ TEST_F(FavoritesToolFiles, RepairRecoversADamagedValueAndKeepsIt) {
                                                   "000000002|000|3|3|/p/b.txt|b\n")
                                   .out;
     ASSERT_EQ(Fav({"import-value"}, value).status, 0);
-    const std::string sound = ReadFile(registry);
+    const std::string sound = Stored();
     EXPECT_EQ(Fav({"repair"}).out, "nothing to repair\n");
-    EXPECT_EQ(ReadFile(registry), sound);
+    EXPECT_EQ(Stored(), sound);
 
     TRegValue damaged;
     damaged.Kind = TRegValueKind::Binary;
     damaged.Data = Bytes(value.substr(0, value.find("/p/b.txt")));
-    StoreRaw(registry, damaged);
+    StoreRaw(damaged);
     ExpectRefused(Fav({"list"}), "cannot be read");
     const Result repaired = Fav({"repair"});
     EXPECT_EQ(repaired.status, 0) << repaired.err;
-    const std::string kept = registry.substr(0, registry.rfind('/')) + "/backups/Favorites-";
+    const std::string kept = DefaultBackupFolder() + Sep + "Favorites-";
     const std::string says = "Recovered 2 of 3 records (1 favorites, 1 groups); the damaged "
                              "value is kept in " +
                              kept;
@@ -597,7 +767,7 @@ TEST_F(FavoritesToolFiles, RepairRecoversADamagedValueAndKeepsIt) {
     TRegValue text;
     text.Kind = TRegValueKind::String;
     text.Text = "not binary";
-    StoreRaw(registry, text);
+    StoreRaw(text);
     EXPECT_EQ(Fav({"repair"}).out.rfind("Recovered 0 of 0 records", 0), 0u);
     EXPECT_EQ(Records(), "0\n");
     const Result listed = Fav({"backups"});
@@ -606,10 +776,10 @@ TEST_F(FavoritesToolFiles, RepairRecoversADamagedValueAndKeepsIt) {
 }
 
 TEST_F(FavoritesToolFiles, BackupsListAndRestore) {
-    const std::string folder = registry.substr(0, registry.rfind('/')) + "/backups";
+    const std::string folder = DefaultBackupFolder();
     EXPECT_EQ(Fav({"backups"}).out, "no backups in " + folder + "\n");
     for (const char* name : {"Proj.dpr", "Unit1.pas", "notes.txt"})
-        ASSERT_EQ(Fav({"add", d + "/" + name}).status, 0);
+        ASSERT_EQ(Fav({"add", At("/") + name}).status, 0);
     const std::string three = Value();
 
     const Result listed = Fav({"backups"});
@@ -620,7 +790,7 @@ TEST_F(FavoritesToolFiles, BackupsListAndRestore) {
         rows.push_back(line);
     ASSERT_EQ(rows.size(), 2u) << listed.out; // the first add replaced nothing
     EXPECT_EQ(rows[0].rfind("1  ", 0), 0u);
-    EXPECT_NE(rows[0].find(" UTC  2 favorites, 0 groups  " + folder + "/Favorites-"),
+    EXPECT_NE(rows[0].find(" UTC  2 favorites, 0 groups  " + folder + Sep + "Favorites-"),
               std::string::npos)
         << rows[0];
     EXPECT_NE(rows[1].find(" UTC  1 favorites, 0 groups  "), std::string::npos) << rows[1];
@@ -628,17 +798,17 @@ TEST_F(FavoritesToolFiles, BackupsListAndRestore) {
     const Result restored = Fav({"restore", "2"});
     EXPECT_EQ(restored.status, 0) << restored.err;
     EXPECT_EQ(restored.out.rfind("Restored the backup of ", 0), 0u) << restored.out;
-    EXPECT_EQ(Records(), "1\n000000000|000|0|1|" + d + "/Proj.dpr|Proj.dpr\n");
+    EXPECT_EQ(Records(), "1\n000000000|000|0|1|" + At("/Proj.dpr") + "|Proj.dpr\n");
     // Restoring keeps a backup first, so restoring the newest undoes the restore.
     ASSERT_EQ(Fav({"restore"}).status, 0);
     EXPECT_EQ(Value(), three);
 
-    const std::string before = ReadFile(registry);
+    const std::string before = Stored();
     ExpectRefused(Fav({"restore", "9"}), "there is no backup 9 (4 in " + folder + ")");
     ExpectRefused(Fav({"restore", "0"}), "there is no backup 0");
     ExpectRefused(Fav({"restore", "one"}), "must be a whole number");
     ExpectRefused(Fav({"restore", "1", "2"}), "unexpected argument");
-    EXPECT_EQ(ReadFile(registry), before);
+    EXPECT_EQ(Stored(), before);
 
     // Importing replaces the value too, so it keeps a backup first.
     ASSERT_EQ(Fav({"import-value"}, EmptyValue).status, 0);
@@ -655,23 +825,21 @@ class FavoritesToolTree : public FavoritesToolFiles {
 protected:
     void SetUp() override {
         FavoritesToolFiles::SetUp();
-        if (IsSkipped())
-            return;
         const std::string records = "7\n"
                                     "000000000|000|2|1|" +
-                                    d +
-                                    "/Unit1.pas|Unit1.pas\n"
+                                    At("/Unit1.pas") +
+                                    "|Unit1.pas\n"
                                     "000000000|001|4|2|" +
-                                    d +
-                                    "/src/|src\n"
+                                    At("/src/") +
+                                    "|src\n"
                                     "000000000|002|5|3||Tools\n"
                                     "000000000|003|5|4||Empty\n"
                                     "000000003|000|0|5|" +
-                                    d +
-                                    "/Proj.dpr|Proj.dpr\n"
+                                    At("/Proj.dpr") +
+                                    "|Proj.dpr\n"
                                     "000000003|001|5|6||Sub\n"
                                     "000000006|000|3|7|" +
-                                    d + "/notes.txt|notes.txt\n";
+                                    At("/notes.txt") + "|notes.txt\n";
         ASSERT_EQ(Fav({"import-value"}, RunTool({"encode"}, records).out).status, 0);
     }
     // The stored records in (parent, position) order, ignoring where a command put them in
@@ -691,7 +859,7 @@ protected:
         char head[16];
         std::snprintf(head, sizeof head, "%09d|%03d|", parent, position);
         return head + std::to_string(type) + "|" + std::to_string(id) + "|" +
-               (path.empty() ? "" : d + path) + "|" + alias;
+               (path.empty() ? "" : At(path)) + "|" + alias;
     }
 };
 
@@ -751,7 +919,7 @@ TEST_F(FavoritesToolTree, RemoveRenameMove) {
 }
 
 TEST_F(FavoritesToolTree, RefusalsChangeNothing) {
-    const std::string before = ReadFile(registry);
+    const std::string before = Stored();
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -768,14 +936,14 @@ TEST_F(FavoritesToolTree, RefusalsChangeNothing) {
         {{"move", "1", "--parent", "5"}, "there is no group with id 5"},
         {{"move", "1", "--parent", "99"}, "with id 99"},
         {{"move", "0", "--parent", "3"}, "with id 0"},
-        {{"relocate", "", d + "/x"}, "OLD must name a folder"},
+        {{"relocate", "", At("/x")}, "OLD must name a folder"},
         {{"relocate", d, ""}, "NEW must name a folder"},
         {{"relocate", d, "/new|x"}, "the folder NEW must not contain '|'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         ExpectRefused(Fav(c.args), c.says);
-        EXPECT_EQ(ReadFile(registry), before);
+        EXPECT_EQ(Stored(), before);
     }
 }
 
@@ -789,42 +957,42 @@ TEST_F(FavoritesToolFiles, RelocateAValueFromWindows) {
                                 "000000003|000|2|4|C:\\Users\\me\\Projects\\Gone.pas|Gone\n"
                                 "000000003|001|3|5|C:\\Users\\me\\ProjectsOld\\a.txt|Old\n"
                                 "000000003|002|3|6|" +
-                                d + "/notes.txt|Here\n";
+                                At("/notes.txt") + "|Here\n";
     ASSERT_EQ(Fav({"import-value"}, RunTool({"encode"}, records).out).status, 0);
-    const std::string to = d + "/Projects";
+    const std::string to = At("/Projects");
     const std::string changes = "Project \"Main\": C:\\Users\\me\\Projects\\App\\Main.dpr -> " +
-                                to +
-                                "/App/Main.dpr\n"
+                                At("/Projects/App/Main.dpr") +
+                                "\n"
                                 "Folder \"App\": c:\\users\\ME\\projects\\App\\ -> " +
-                                to +
-                                "/App/\n"
+                                At("/Projects/App/") +
+                                "\n"
                                 "Unit \"Gone\": C:\\Users\\me\\Projects\\Gone.pas -> " +
-                                to + "/Gone.pas\n";
+                                At("/Projects/Gone.pas") + "\n";
 
-    const std::string before = ReadFile(registry);
+    const std::string before = Stored();
     const Result dry = Fav({"relocate", "C:\\Users\\me\\Projects", to, "--dry-run"});
     EXPECT_EQ(dry.status, 0) << dry.err;
     EXPECT_EQ(dry.out, changes + "Would re-point 3 favorites; 2 of them exist on disk. Nothing "
                                  "saved (--dry-run).\n");
-    EXPECT_EQ(ReadFile(registry), before);
+    EXPECT_EQ(Stored(), before);
 
     const Result r = Fav({"relocate", "C:/Users/me/Projects/", to});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, changes + "Re-pointed 3 favorites; 2 of them exist on disk.\n");
     EXPECT_EQ(Records(), "6\n"
                          "000000000|000|0|1|" +
-                             to +
-                             "/App/Main.dpr|Main\n"
+                             At("/Projects/App/Main.dpr") +
+                             "|Main\n"
                              "000000000|001|4|2|" +
-                             to +
-                             "/App/|App\n"
+                             At("/Projects/App/") +
+                             "|App\n"
                              "000000000|002|5|3||C:\\Users\\me\\Projects\n"
                              "000000003|000|2|4|" +
-                             to +
-                             "/Gone.pas|Gone\n"
+                             At("/Projects/Gone.pas") +
+                             "|Gone\n"
                              "000000003|001|3|5|C:\\Users\\me\\ProjectsOld\\a.txt|Old\n"
                              "000000003|002|3|6|" +
-                             d + "/notes.txt|Here\n");
+                             At("/notes.txt") + "|Here\n");
 
     // Back to the Windows form; a relative NEW is taken from the current folder.
     const Result back = Fav({"relocate", to, "D:\\Work"});
@@ -837,14 +1005,14 @@ TEST_F(FavoritesToolFiles, RelocateAValueFromWindows) {
     const Result relativeOld = Fav({"relocate", "Projects/App", "/moved"});
     fs::current_path(cwd);
     EXPECT_EQ(relative.status, 0) << relative.err;
-    EXPECT_NE(afterRelative.find("|" + to + "/App/Main.dpr|"), std::string::npos);
+    EXPECT_NE(afterRelative.find("|" + At("/Projects/App/Main.dpr") + "|"), std::string::npos);
     EXPECT_EQ(relativeOld.status, 0) << relativeOld.err;
     EXPECT_NE(Records().find("|/moved/Main.dpr|"), std::string::npos);
 
-    const std::string now = ReadFile(registry);
+    const std::string now = Stored();
     const Result none = Fav({"relocate", "/nowhere", "/else"});
     EXPECT_EQ(none.out, "Re-pointed 0 favorites; 0 of them exist on disk.\n");
-    EXPECT_EQ(ReadFile(registry), now);
+    EXPECT_EQ(Stored(), now);
 }
 
 TEST_F(FavoritesToolTree, CheckNamesTheMissingWithTheirGroups) {
@@ -856,8 +1024,8 @@ TEST_F(FavoritesToolTree, CheckNamesTheMissingWithTheirGroups) {
     fs::remove(dir / "src");
     const Result some = Fav({"check"});
     EXPECT_EQ(some.status, 1) << some.err;
-    EXPECT_EQ(some.out, "Favorites: Folder \"src\" " + d + "/src/\n" +
-                            "Favorites/Tools/Sub: File \"notes.txt\" " + d + "/notes.txt\n");
+    EXPECT_EQ(some.out, "Favorites: Folder \"src\" " + At("/src/") + "\n" +
+                            "Favorites/Tools/Sub: File \"notes.txt\" " + At("/notes.txt") + "\n");
 
     const Result json = Fav({"check", "--json"});
     EXPECT_EQ(json.status, 1) << json.err;
@@ -868,13 +1036,17 @@ TEST_F(FavoritesToolTree, CheckNamesTheMissingWithTheirGroups) {
     EXPECT_EQ(notes["kind"], "File");
     EXPECT_EQ(notes["type"], 3);
     EXPECT_EQ(notes["alias"], "notes.txt");
-    EXPECT_EQ(notes["path"], d + "/notes.txt");
+    EXPECT_EQ(notes["path"], At("/notes.txt"));
     EXPECT_EQ(notes["parent"], 6);
     EXPECT_EQ(notes["group"], nlohmann::json::array({"Favorites", "Tools", "Sub"}));
 
-    WriteFile(registry, "not a registry file");
-    ExpectRefused(Fav({"check"}), "Cannot read the registry file", 2);
-    ExpectRefused(Fav({"check", "--json"}), "Cannot read the registry file", 2);
+    // A store it cannot read is an error, not a missing favorite.
+    TRegValue damaged;
+    damaged.Kind = TRegValueKind::Binary;
+    damaged.Data = {0x01, 0x02};
+    StoreRaw(damaged);
+    ExpectRefused(Fav({"check"}), "cannot be read", 2);
+    ExpectRefused(Fav({"check", "--json"}), "cannot be read", 2);
 }
 
 TEST_F(FavoritesToolTree, ListAsJson) {
@@ -889,7 +1061,7 @@ TEST_F(FavoritesToolTree, ListAsJson) {
                                       {"kind", "Unit"},
                                       {"type", 2},
                                       {"alias", "Unit1.pas"},
-                                      {"path", d + "/Unit1.pas"},
+                                      {"path", At("/Unit1.pas")},
                                       {"exists", true}}));
     EXPECT_EQ(top[1]["kind"], "Folder");
     EXPECT_EQ(top[1]["exists"], true);
@@ -912,7 +1084,6 @@ TEST_F(FavoritesToolTree, ListAsJson) {
     EXPECT_EQ(odd["children"][1]["children"][0]["children"], nlohmann::json::array());
 }
 
-#ifndef _WIN32
 // Decoded records (LastID first) hold the adds of every writer ("w<writer>-<n>"), each with
 // an id of its own.
 void ExpectEveryAdd(const std::string& records, int writers, int adds) {
@@ -942,39 +1113,81 @@ std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> Snapshot(co
 }
 
 TEST_F(FavoritesToolFiles, ReadingCommandsWriteNothing) {
-    ASSERT_EQ(Fav({"add", d + "/Unit1.pas"}).status, 0);
-    ASSERT_EQ(Fav({"add", d + "/notes.txt"}).status, 0); // and a backup
+    ASSERT_EQ(Fav({"add", At("/Unit1.pas")}).status, 0);
+    ASSERT_EQ(Fav({"add", At("/notes.txt")}).status, 0); // and a backup
     const std::string value = Value();
-    // A missing registry file in a folder that may not be written, and the file made above.
-    fs::create_directories(dir / "locked");
-    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    const std::string missing = (dir / "locked" / "sub" / "HKEY_CURRENT_USER.reg").string();
     const std::string out = (dir / "out.reg").string();
     const std::vector<std::vector<std::string>> commands = {
         {"list"}, {"list", "--json"}, {"check"}, {"check", "--json"}, {"export-value"},
         {"export-reg", out}, {"backups"}, {"decode"}, {"--help"}, {"list", "--help"},
     };
-    for (const std::string& file : {missing, registry}) {
-        const auto before = Snapshot(dir / "locked");
-        const auto beforeCfg = Snapshot(dir / "cfg");
+    // Where a write would show besides the stored values: off Windows the folders of the
+    // registry files, which hold their backups; on Windows the folders of the backups.
+#ifdef _WIN32
+    std::vector<fs::path> folders = {DefaultBackupFolder()};
+#else
+    // The missing registry file is in a folder that may not be written.
+    fs::create_directories(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    std::vector<fs::path> folders = {dir / "locked", dir / "cfg"};
+#endif
+    const auto readEverything = [&](const std::string& name,
+                                    const testsupport::ScopedTestRegistry& store) {
+        std::vector<decltype(Snapshot(dir))> before;
+        for (const fs::path& folder : folders)
+            before.push_back(Snapshot(folder));
+        const std::string stored = store.Snapshot();
         for (std::vector<std::string> args : commands) {
-            SCOPED_TRACE(file + ": " + args[0] + (args.size() > 1 ? " " + args[1] : ""));
-            args.insert(args.begin(), {"--registry", file});
-            const Result r = RunTool(args, args[2] == "decode" ? value : "");
+            SCOPED_TRACE(name + ": " + args[0] + (args.size() > 1 ? " " + args[1] : ""));
+            const bool decode = args[0] == "decode";
+            const std::vector<std::string> named = store.Arguments();
+            args.insert(args.begin(), named.begin(), named.end());
+            const Result r = RunTool(args, decode ? value : "");
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(r.err, "");
         }
-        EXPECT_EQ(Snapshot(dir / "locked"), before);
-        EXPECT_EQ(Snapshot(dir / "cfg"), beforeCfg);
+        for (std::size_t i = 0; i < folders.size(); ++i)
+            EXPECT_EQ(Snapshot(folders[i]), before[i]) << folders[i];
+        EXPECT_EQ(store.Snapshot(), stored);
+    };
+    {
+        // A registry that holds nothing yet: a missing file, a key that is not there.
+        const OtherRegistry missing(dir / "locked" / "sub");
+#ifdef _WIN32
+        folders.push_back(DefaultBackupFolder());
+#endif
+        readEverything("missing", missing.Store());
+        EXPECT_EQ(missing.Store().Snapshot(), "");
+        EXPECT_EQ(missing.Run({"list"}).out, "");
     }
+    readEverything("made above", *registry);
     EXPECT_FALSE(fs::exists(dir / "locked" / "sub"));
-    EXPECT_EQ(RunTool({"--registry", missing, "list"}).out, "");
+#ifndef _WIN32
     fs::permissions(dir / "locked", fs::perms::owner_all);
+#endif
 }
 
 // Real processes saving at once: every one of their changes is kept.
 TEST_F(FavoritesToolFiles, ManyWritersAtOnceLoseNothing) {
     constexpr int Writers = 4, Adds = 15;
+#ifdef _WIN32
+    // No shell to loop in: a thread per writer runs its adds one after another.
+    std::vector<std::string> failures(Writers);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < Writers; ++w)
+        threads.emplace_back([&, w] {
+            for (int i = 1; i <= Adds && failures[w].empty(); ++i) {
+                const std::string alias = "w" + std::to_string(w) + "-" + std::to_string(i);
+                const Result r = Fav({"add", "--alias", alias, At("/Unit1.pas")});
+                if (r.status != 0)
+                    failures[w] = alias + ": " + std::to_string(r.status) + " " + r.err;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::string& failure : failures)
+        EXPECT_EQ(failure, "");
+#else
     std::vector<pid_t> shells;
     for (int w = 0; w < Writers; ++w) {
         const std::string script = "for i in $(seq 1 " + std::to_string(Adds) +
@@ -982,8 +1195,8 @@ TEST_F(FavoritesToolFiles, ManyWritersAtOnceLoseNothing) {
                                    std::to_string(w) + "-$i\" \"$2\" || exit 1; done";
         const pid_t pid = ::fork();
         if (pid == 0) {
-            ::execl("/bin/sh", "sh", "-c", script.c_str(), FAVORITES_EXE, registry.c_str(),
-                    (d + "/Unit1.pas").c_str(), static_cast<char*>(nullptr));
+            ::execl("/bin/sh", "sh", "-c", script.c_str(), FAVORITES_EXE, registry->File().c_str(),
+                    At("/Unit1.pas").c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ASSERT_GT(pid, 0);
@@ -994,56 +1207,43 @@ TEST_F(FavoritesToolFiles, ManyWritersAtOnceLoseNothing) {
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
+#endif
     ExpectEveryAdd(Records(), Writers, Adds);
 }
 
 // Another program stores a rename of the same item while the tool waits for the lock: the tool
 // says that it merged, which alias it took, and where the other one is kept.
 TEST_F(FavoritesToolFiles, AClashIsNamedWithTheBackupThatHoldsTheOtherValue) {
-    ASSERT_EQ(Fav({"add", d + "/Unit1.pas"}).status, 0);
+    ASSERT_EQ(Fav({"add", At("/Unit1.pas")}).status, 0);
     const std::string theirs =
-        RunTool({"encode"}, "1\n000000000|000|2|1|" + d + "/Unit1.pas|by other\n").out;
-    SetRegistryFile(registry);
+        RunTool({"encode"}, "1\n000000000|000|2|1|" + At("/Unit1.pas") + "|by other\n").out;
     Started tool;
     {
         const TRegistryLock lock("\\Favorites");
-        tool = StartTool({"--registry", registry, "rename", "1", "by tool"});
-        // The tool has read the value once it opens the lock file (after its exec: until
-        // then the child holds this process's descriptors).
-        const fs::path proc = "/proc/" + std::to_string(tool.pid);
-        const fs::path exe = fs::canonical(FAVORITES_EXE);
-        bool waiting = false;
-        for (int i = 0; i < 2000 && !waiting; ++i) {
-            std::error_code ec;
-            if (fs::read_symlink(proc / "exe", ec) == exe)
-                for (fs::directory_iterator it(proc / "fd", ec), end; !ec && it != end;
-                     it.increment(ec))
-                    waiting = waiting || fs::read_symlink(it->path(), ec) == registry + ".lock";
-            if (!waiting)
-                ::usleep(2000);
-        }
-        ASSERT_TRUE(waiting) << "the tool never waited for the lock";
+        tool = StartTool(WithRegistry({"rename", "1", "by tool"}));
+        ASSERT_TRUE(WaitsForTheLock(tool)) << "the tool never waited for the lock";
         TRegIniFile("\\Favorites")
             .WriteBinaryData("Items", reinterpret_cast<const std::uint8_t*>(theirs.data()),
                              theirs.size());
     }
     const Result r = FinishTool(tool);
-    SetRegistryFile("");
     EXPECT_EQ(r.status, 0) << r.err;
-    const std::string backups = registry.substr(0, registry.rfind('/')) + "/backups/";
-    const std::string prefix = "favorites: merged with changes another program stored meanwhile\n"
+    const std::string backups = DefaultBackupFolder() + Sep;
+    const std::string prefix = "favorites: merged with changes another program stored meanwhile" +
+                               std::string(ErrLineEnd) +
                                "favorites: item 1: took this command's alias \"by tool\"; the "
-                               "other program's alias \"by other\" is kept in " + backups;
+                               "other program's alias \"by other\" is kept in " +
+                               backups;
     ASSERT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
-    const std::string backup = r.err.substr(prefix.size() - backups.size(),
-                                            r.err.find('\n', prefix.size()) - prefix.size() + backups.size());
+    const std::string backup =
+        r.err.substr(prefix.size() - backups.size(),
+                     r.err.find(ErrLineEnd, prefix.size()) - prefix.size() + backups.size());
     const TRegDocument document = LoadRegFile(backup);
     const TRegValue* kept = document.FindValue("HKEY_CURRENT_USER\\Favorites", "Items");
     ASSERT_NE(kept, nullptr) << backup;
     EXPECT_EQ(std::string(kept->Data.begin(), kept->Data.end()), theirs);
     EXPECT_NE(Records().find("|by tool\n"), std::string::npos);
 }
-#endif
 
 #ifdef _WIN32
 // favorites.exe on the registry of the current user, under a key of the test's own that stands
