@@ -57,8 +57,9 @@ say "new Wine prefix $WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 cmake/wine-run.sh wineboot -i >/dev/null 2>&1 || true
 WINEPREFIX=$WINEPREFIX wineserver -w
-# One server for the whole run: starting one per test costs seconds each.
-WINEPREFIX=$WINEPREFIX wineserver -p
+# One server for the whole run: starting one per test costs seconds each. Its output goes
+# nowhere: a server started from a test would hold that test's output pipe open.
+WINEPREFIX=$WINEPREFIX wineserver -p >/dev/null 2>&1
 cmake/wine-run.sh cmd /c exit >/dev/null 2>&1 || true
 
 ctest --preset windows -j "$(nproc)" --timeout 300
