@@ -113,6 +113,9 @@ TEditFavoritesWnd::TEditFavoritesWnd(const THostFiles& host, QWidget* parent)
     grdItems->OnSelectCell = [this](int col, int row, bool& canSelect) {
         grdItemsSelectCell(col, row, canSelect);
     };
+    grdItems->OnCurrentChanged = [this](int col, int row, int previousRow) {
+        grdItemsCurrentChanged(col, row, previousRow);
+    };
     grdItems->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                                    int y) { grdItemsMouseDown(button, shift, x, y); };
     grdItems->OnSetEditText = [this](int col, int row, const QString& text) {
@@ -145,6 +148,7 @@ TEditFavoritesWnd::~TEditFavoritesWnd() {
     disconnect(tvGroups, nullptr, this, nullptr);
     grdItems->OnDrawCell = nullptr;
     grdItems->OnSelectCell = nullptr;
+    grdItems->OnCurrentChanged = nullptr;
     grdItems->OnMouseDown = nullptr;
     grdItems->OnSetEditText = nullptr;
     grdItems->OnDblClick = nullptr;
@@ -237,7 +241,7 @@ void TEditFavoritesWnd::FillGrid(QTreeWidgetItem* node) {
         grdItems->SetRow(1);
         grdItems->SetCol(AliasColumn);
     }
-    AdjustItemsButtons(1);
+    AdjustItemsButtons(grdItems->Row());
 }
 
 void TEditFavoritesWnd::FlushGrid() {
@@ -286,10 +290,14 @@ void TEditFavoritesWnd::AdjustItemsButtons(int row) {
     btnDown->setEnabled(hasItems && node > 0 && SameKindClass(RowItemType(row + 1), type));
 }
 
-void TEditFavoritesWnd::grdItemsSelectCell(int col, int row, bool& canSelect) {
+void TEditFavoritesWnd::grdItemsSelectCell(int col, int, bool& canSelect) {
     canSelect = col == AliasColumn;
-    // The marker and the blue path follow the current row.
-    grdItems->InvalidateCell(0, grdItems->Row());
+}
+
+void TEditFavoritesWnd::grdItemsCurrentChanged(int, int row, int previousRow) {
+    // Only a row that did become current moves the marker, the blue path and the buttons: a
+    // refused cell (column 0, say, under a dragging mouse) leaves them with the row that is.
+    grdItems->InvalidateCell(0, previousRow);
     grdItems->InvalidateCell(0, row);
     AdjustItemsButtons(row);
 }
@@ -481,15 +489,15 @@ void TEditFavoritesWnd::btnDeleteClick(QObject*) {
             --row;
         grdItems->SetRow(row);
     }
-    AdjustItemsButtons(row);
+    AdjustItemsButtons(grdItems->Row());
 }
 
 void TEditFavoritesWnd::btnUpDownClick(QObject* sender) {
     EndEdit();
     const int d = sender->property("tag").toInt();
     const int r = grdItems->Row();
-    if ((d != -1 && d != 1) || !grdItems->Enabled() || r < 1 || r + d < 1 ||
-        r + d >= grdItems->RowCount())
+    // Never past a neighbour of another kind class, nor past the grid's ends (type -1).
+    if ((d != -1 && d != 1) || !SameKindClass(RowItemType(r), RowItemType(r + d)))
         return;
     MakePositionsDistinct();
     std::string a = RowRecord(r);

@@ -55,6 +55,7 @@ public:
     void FormDestroy();
     void tvGroupsChange(QTreeWidgetItem* node);
     void grdItemsSelectCell(int col, int row, bool& canSelect);
+    void grdItemsCurrentChanged(int col, int row, int previousRow);
     void grdItemsMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void grdItemsDrawCell(ui::TCanvas& canvas, int col, int row, const QRect& rect,
                           ui::TGridDrawState state);

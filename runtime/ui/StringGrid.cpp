@@ -273,6 +273,12 @@ TStringGrid::TStringGrid(QWidget* parent, int colCount, int rowCount)
     setSelectionModel(selection);
     delete initial;
     setItemDelegate(new Delegate(*this));
+    connect(selection, &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (OnCurrentChanged && current.isValid())
+                    OnCurrentChanged(current.column(), current.row() + FixedRowCount,
+                                     previous.isValid() ? previous.row() + FixedRowCount : -1);
+            });
 
     setSelectionMode(QAbstractItemView::NoSelection);
     setTabKeyNavigation(false);

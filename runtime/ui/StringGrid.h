@@ -38,6 +38,9 @@ public:
         OnDrawCell;
     // Asked before (col, row) becomes the current cell; clearing canSelect refuses it.
     std::function<void(int col, int row, bool& canSelect)> OnSelectCell;
+    // After the current cell moved, whatever moved it (keys, the mouse, code, or the removal
+    // of its row): the new current cell and the row it left.
+    std::function<void(int col, int row, int previousRow)> OnCurrentChanged;
     std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>
         OnMouseDown;
     // Every change of the in-place editor's text, keystroke by keystroke.
