@@ -118,6 +118,9 @@ TEditFavoritesWnd::TEditFavoritesWnd(const THostFiles& host, QWidget* parent)
     };
     grdItems->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                                    int y) { grdItemsMouseDown(button, shift, x, y); };
+    grdItems->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) {
+        grdItemsKeyDown(key, shift);
+    };
     grdItems->OnSetEditText = [this](int col, int row, const QString& text) {
         grdItemsSetEditText(col, row, text);
     };
@@ -150,6 +153,7 @@ TEditFavoritesWnd::~TEditFavoritesWnd() {
     grdItems->OnSelectCell = nullptr;
     grdItems->OnCurrentChanged = nullptr;
     grdItems->OnMouseDown = nullptr;
+    grdItems->OnKeyDown = nullptr;
     grdItems->OnSetEditText = nullptr;
     grdItems->OnDblClick = nullptr;
     grdItems->OnAccessibleText = nullptr;
@@ -307,6 +311,15 @@ void TEditFavoritesWnd::grdItemsMouseDown(Qt::MouseButton, Qt::KeyboardModifiers
     int row = 0;
     if (grdItems->MouseToCell(x, y, col, row) && col == 0 && row > 0)
         grdItems->SetRow(row);
+}
+
+void TEditFavoritesWnd::grdItemsKeyDown(int& key, Qt::KeyboardModifiers shift) {
+    // The Delete key is the Delete command, with its checks and its message.
+    if (key != Qt::Key_Delete || (shift & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return;
+    key = 0;
+    if (btnDelete->isEnabled())
+        btnDeleteClick(btnDelete);
 }
 
 void TEditFavoritesWnd::grdItemsDrawCell(ui::TCanvas& canvas, int col, int row, const QRect& rect,

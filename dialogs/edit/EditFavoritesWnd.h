@@ -57,6 +57,7 @@ public:
     void grdItemsSelectCell(int col, int row, bool& canSelect);
     void grdItemsCurrentChanged(int col, int row, int previousRow);
     void grdItemsMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void grdItemsKeyDown(int& key, Qt::KeyboardModifiers shift);
     void grdItemsDrawCell(ui::TCanvas& canvas, int col, int row, const QRect& rect,
                           ui::TGridDrawState state);
     void grdItemsSetEditText(int col, int row, const QString& text);

@@ -481,6 +481,18 @@ void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
         focusNextPrevChild(forward);
 }
 
+void TStringGrid::keyPressEvent(QKeyEvent* event) {
+    if (OnKeyDown) {
+        int key = event->key();
+        OnKeyDown(key, event->modifiers());
+        if (key == 0) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
 void TStringGrid::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
     if (OnMouseDown) {

@@ -43,6 +43,9 @@ public:
     std::function<void(int col, int row, int previousRow)> OnCurrentChanged;
     std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>
         OnMouseDown;
+    // A key pressed in the grid (not in its editor), before the grid uses it; setting key to 0
+    // takes it.
+    std::function<void(int& key, Qt::KeyboardModifiers shift)> OnKeyDown;
     // Every change of the in-place editor's text, keystroke by keystroke.
     std::function<void(int col, int row, const QString& text)> OnSetEditText;
     std::function<void()> OnDblClick;
@@ -104,6 +107,7 @@ public:
     bool CanFocus() const;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
