@@ -214,9 +214,8 @@ TEST_F(AddToFavTest, FormControlsAtTheirBoundsInTabOrder) {
         EXPECT_EQ(text, c.text);
     }
 
-    // The speed buttons take no focus and show the folder greyed while disabled.
+    // The speed buttons show the folder greyed while disabled.
     for (QToolButton* browse : {wnd.btnItem, wnd.btnGroup}) {
-        EXPECT_EQ(browse->focusPolicy(), Qt::NoFocus);
         const QImage normal = browse->icon().pixmap(16, 16, QIcon::Normal).toImage();
         const QImage greyed = browse->icon().pixmap(16, 16, QIcon::Disabled).toImage();
         EXPECT_EQ(normal.size(), QSize(16, 16));
@@ -226,9 +225,10 @@ TEST_F(AddToFavTest, FormControlsAtTheirBoundsInTabOrder) {
     }
 
     EXPECT_TRUE(wnd.btnOk->isDefault());
-    QWidget* expected[] = {wnd.rdoCurrentProject, wnd.rdoCurrentFile, wnd.rdoItem,   wnd.cmbItem,
-                           wnd.edtItem,           wnd.rdoGroup,       wnd.cmbGroup,  wnd.edtGroup,
-                           wnd.edtAlias,          wnd.btnOk,          wnd.btnCancel, wnd.btnHelp};
+    QWidget* expected[] = {wnd.rdoCurrentProject, wnd.rdoCurrentFile, wnd.rdoItem,  wnd.cmbItem,
+                           wnd.edtItem,           wnd.btnItem,        wnd.rdoGroup, wnd.cmbGroup,
+                           wnd.edtGroup,          wnd.btnGroup,       wnd.edtAlias, wnd.btnOk,
+                           wnd.btnCancel,         wnd.btnHelp};
     // The next widget that Tab stops at (the chain also holds the boxes and labels).
     const auto nextTabStop = [](QWidget* w) {
         do
@@ -602,6 +602,43 @@ TEST_F(AddToFavTest, KeyboardAlone) {
     });
     EXPECT_EQ(cancelled, nullptr);
     EXPECT_EQ(modal.Errors().size(), 0u);
+}
+
+TEST_F(AddToFavTest, AGroupOfChosenFilesFromTheKeyboard) {
+    const auto request = Run({}, [this](TAddToFavoritesWnd& wnd) {
+        wnd.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&wnd));
+        const auto focused = [&wnd] {
+            return wnd.focusWidget() ? wnd.focusWidget()->objectName() : QString();
+        };
+        QTest::keyClick(&wnd, Qt::Key_G, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&wnd] { return wnd.rdoGroup->isChecked(); }));
+        // Each step: a key, where the focus is then, and the answers the seam has left.
+        const struct {
+            Qt::Key key;
+            const char* focus;
+            int openFiles; // open dialogs shown so far
+        } steps[] = {
+            {Qt::Key_Tab, "cmbGroup", 0},   {Qt::Key_Up, "cmbGroup", 0},
+            {Qt::Key_Tab, "edtGroup", 0},   {Qt::Key_Tab, "btnGroup", 0},
+            {Qt::Key_Space, "btnGroup", 1}, {Qt::Key_Return, "btnGroup", 2},
+            {Qt::Key_Tab, "edtAlias", 2},
+        };
+        modal.QueueOpenFileCancel();
+        modal.QueueOpenFile({Path("~/Src/Main.pas"), Path("~/readme.txt")});
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.focus);
+            QTest::keyClick(QApplication::focusWidget(), step.key);
+            EXPECT_EQ(focused(), QString::fromLatin1(step.focus));
+            EXPECT_EQ(modal.OpenFiles().size(), static_cast<std::size_t>(step.openFiles));
+        }
+        EXPECT_TRUE(wnd.isVisible()) << "Enter on the browse button pressed OK too";
+        EXPECT_EQ(wnd.edtGroup->text(), QStringLiteral("\"Main.pas\" \"readme.txt\" "));
+        QTest::keyClick(wnd.edtAlias, Qt::Key_Return);
+        return ScriptedModalInteraction::ResultOf(wnd);
+    });
+    EXPECT_EQ(Lines(request.get()),
+              (std::vector<std::string>{"5", "Src", root + "readme.txt", root + "Src/Main.pas"}));
 }
 
 TEST_F(AddToFavTest, TheDialogIsFreedOnEveryPath) {
