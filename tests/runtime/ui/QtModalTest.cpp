@@ -1,11 +1,11 @@
 #include "FolderChooser.h"
+#include "HelpWindow.h"
 #include "QtModalInteraction.h"
 #include "QtPrinters.h"
 #include "TextBytes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -13,7 +13,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
+#include <QTest>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -42,14 +43,6 @@ int Finish(QDialog& dialog) {
 }
 
 // Receives the URLs QDesktopServices would hand to the desktop.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 const QString Filter = QStringLiteral(
     "Delphi file (*.pas;*.bpg;*.dpr;*.dpk)|*.pas;*.bpg;*.dpr;*.dpk|Delphi project "
     "(*.bpg;*.dpr)|*.bpg;*.dpr|Delphi package (*.dpk)|*.dpk|Delphi unit (*.pas)|*.pas|Any file "
@@ -291,10 +284,8 @@ TEST(QtModal, HelpTopicResolution) {
     EXPECT_TRUE(ui::HelpTopicPath("Other.hlp", 5, {}).isEmpty());
 }
 
-TEST(QtModal, ShowHelpOpensTheTopicOrReportsItMissing) {
+TEST(QtModal, ShowHelpShowsTheTopicInAHelpWindowOrReportsItMissing) {
     const HelpFolders folders;
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     DrivenQtModal modal;
     modal.SetHelpFolders(folders.List());
     QStringList errors;
@@ -303,16 +294,26 @@ TEST(QtModal, ShowHelpOpensTheTopicOrReportsItMissing) {
         dialog.reject();
         return Finish(dialog);
     };
+    // The dialog that asks for help, active as in its modal loop.
+    QDialog asking;
+    asking.show();
+    asking.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&asking));
 
     modal.ShowHelp(QStringLiteral("Morvith.hlp"), 130);
-    ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_TRUE(catcher.urls[0].toLocalFile().endsWith("second/morvith/130.html"));
+    ui::THelpWindow* shown = ui::ShownHelpWindow(&asking);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->parentWidget(), &asking) << "the help window belongs to the dialog that asked";
+    EXPECT_TRUE(shown->Browser()->source().toLocalFile().endsWith("second/morvith/130.html"));
     EXPECT_TRUE(errors.isEmpty());
+    // Asked again, the same window shows the other topic.
+    modal.ShowHelp(QStringLiteral("Morvith.hlp"), 70);
+    EXPECT_EQ(ui::ShownHelpWindow(&asking), shown);
+    EXPECT_TRUE(shown->Browser()->source().toLocalFile().endsWith("second/morvith/70.html"));
 
     modal.ShowHelp(QStringLiteral("Morvith.hlp"), 999);
-    EXPECT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(errors, QStringList{"Help topic 999 of \"Morvith.hlp\" was not found."});
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(shown->Browser()->source().toLocalFile().endsWith("second/morvith/70.html"));
 }
 
 TEST(QtModal, StartProgramReportsWhetherItStarted) {
@@ -322,5 +323,3 @@ TEST(QtModal, StartProgramReportsWhetherItStarted) {
     EXPECT_TRUE(modal.StartProgram(truth, {}));
     EXPECT_FALSE(modal.StartProgram(QStringLiteral("/no/such/program"), {}));
 }
-
-#include "QtModalTest.moc"
