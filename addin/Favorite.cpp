@@ -226,10 +226,15 @@ void TFavoriteExpert::AddMenuItem(TIMenuItemIntf& menu, int position, const std:
         if (itemType == fitFolder)
             caption += "...";
 
+        // An alias tells neither where the favorite is nor, cut short, all of itself: the hint
+        // gives the whole path, unless the caption shows it already.
+        std::string path = GetPart(r, 4, '|');
+        if (path == ItemCaption(r))
+            path.clear();
         const int index = records.IndexOf(r);
         const std::unique_ptr<TIMenuItemIntf> entry = menu.MenuInsertItem(
-            position, caption, Str(sFavItem) + "_" + std::to_string(index) + "_" + id, "", 0, 0, 0,
-            DefaultMenuFlags, Handler(&TFavoriteExpert::FavoriteItemClick));
+            position, caption, Str(sFavItem) + "_" + std::to_string(index) + "_" + id, path, 0, 0,
+            0, DefaultMenuFlags, Handler(&TFavoriteExpert::FavoriteItemClick));
         if (itemType == fitGroup && entry)
             AddMenuItem(*entry, 0, r);
 

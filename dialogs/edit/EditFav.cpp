@@ -32,6 +32,16 @@ QString Text(std::string_view bytes) {
     return ui::QStringFromBytes(bytes);
 }
 
+// Where an item row's cell draws its text (beside the marker and the picture in the item
+// column), and how a text too long for it is cut: a path in its middle, an alias at its end.
+QRect TextRect(int col, const QRect& cell) {
+    return col == AliasColumn ? cell.adjusted(3, 0, -2, 0) : cell.adjusted(32, 0, -2, 0);
+}
+
+ui::TEllipsis TextEllipsis(int col) {
+    return col == AliasColumn ? ui::TEllipsis::End : ui::TEllipsis::Path;
+}
+
 // Every button of the form is 75 x 23.
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int left, int top) {
     return ui::MakeControl<QPushButton>(parent, name, {left, top, 75, 23},
@@ -128,6 +138,7 @@ TEditFavoritesWnd::TEditFavoritesWnd(const THostFiles& host, QWidget* parent)
     grdItems->OnAccessibleText = [this](int col, int row, Qt::ItemDataRole role) {
         return grdItemsAccessibleText(col, row, role);
     };
+    grdItems->OnCellHint = [this](int col, int row) { return grdItemsCellHint(col, row); };
     const std::pair<QPushButton*, void (TEditFavoritesWnd::*)(QObject*)> commands[] = {
         {btnOpen, &TEditFavoritesWnd::btnOpenClick},
         {btnAdd, &TEditFavoritesWnd::btnAddClick},
@@ -157,6 +168,7 @@ TEditFavoritesWnd::~TEditFavoritesWnd() {
     grdItems->OnSetEditText = nullptr;
     grdItems->OnDblClick = nullptr;
     grdItems->OnAccessibleText = nullptr;
+    grdItems->OnCellHint = nullptr;
     FormDestroy();
 }
 
@@ -338,8 +350,7 @@ void TEditFavoritesWnd::grdItemsDrawCell(ui::TCanvas& canvas, int col, int row, 
         canvas.SetFontColor(
             canvas.Color(state.focused ? TSysColor::HighlightText : TSysColor::WindowText));
         canvas.FillRect(rect);
-        canvas.DrawText(rect.adjusted(3, 0, -2, 0), ui::ReadableText(grdItems->Cell(col, row)),
-                        ui::TEllipsis::End);
+        canvas.DrawText(TextRect(col, rect), CellText(col, row), TextEllipsis(col));
         return;
     }
 
@@ -360,8 +371,7 @@ void TEditFavoritesWnd::grdItemsDrawCell(ui::TCanvas& canvas, int col, int row, 
                         : exists ? canvas.Color(TSysColor::WindowText)
                                  : canvas.Color(TSysColor::GrayText));
     canvas.SetBrushColor(canvas.Color(TSysColor::Window));
-    canvas.DrawText(rect.adjusted(32, 0, -2, 0), ui::ReadableText(Text(shown.path)),
-                    ui::TEllipsis::Path);
+    canvas.DrawText(TextRect(col, rect), ui::ReadableText(Text(shown.path)), TextEllipsis(col));
     canvas.SetFontColor(Qt::black);
 }
 
@@ -371,6 +381,20 @@ QString TEditFavoritesWnd::grdItemsAccessibleText(int col, int row, Qt::ItemData
         return description ? QString() : ui::ReadableText(grdItems->Cell(col, row));
     const TItemShown shown = ItemShown(RowRecord(row));
     return description ? ItemAccessibleDescription(shown) : ItemAccessibleText(shown);
+}
+
+QString TEditFavoritesWnd::CellText(int col, int row) const {
+    return ui::ReadableText(col == AliasColumn ? grdItems->Cell(col, row)
+                                               : Text(ItemShown(RowRecord(row)).path));
+}
+
+QString TEditFavoritesWnd::grdItemsCellHint(int col, int row) const {
+    // Only a text the cell cuts short: the whole of it.
+    const QString text = CellText(col, row);
+    const QRect rect =
+        TextRect(col, QRect(0, 0, grdItems->ColWidth(col), grdItems->DefaultRowHeight()));
+    const QFontMetrics metrics(grdItems->font(), grdItems->viewport());
+    return ui::ShownText(metrics, text, rect.width(), TextEllipsis(col)) == text ? QString() : text;
 }
 
 void TEditFavoritesWnd::EndEdit() {

@@ -82,6 +82,10 @@ public:
                 return FGrid.OnAccessibleText(col, row, static_cast<Qt::ItemDataRole>(role));
             return role == Qt::AccessibleTextRole ? FGrid.Cell(col, row) : QString();
         }
+        if (role == Qt::ToolTipRole) {
+            const QString hint = FGrid.OnCellHint ? FGrid.OnCellHint(col, row) : QString();
+            return hint.isEmpty() ? QVariant() : QVariant(hint);
+        }
         if (role != Qt::DisplayRole && role != Qt::EditRole)
             return {};
         return FGrid.Cell(col, row);

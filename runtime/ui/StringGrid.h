@@ -53,6 +53,8 @@ public:
     // Qt::AccessibleDescriptionRole, as the model is asked. Asked each time it reads the cell,
     // so it follows the cell as it is now. Without it a cell reads as its text.
     std::function<QString(int col, int row, Qt::ItemDataRole role)> OnAccessibleText;
+    // The tooltip of a non-fixed cell, asked when the mouse rests on it; empty: none.
+    std::function<QString(int col, int row)> OnCellHint;
 
     explicit TStringGrid(QWidget* parent = nullptr, int colCount = 5, int rowCount = 5);
     ~TStringGrid() override;

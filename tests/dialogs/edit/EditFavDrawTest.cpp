@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <functional>
@@ -203,6 +205,27 @@ TEST_F(EditFavDrawTest, LongTextsAreCutWithEllipses) {
         << "the path keeps its beginning and its last component";
     EXPECT_TRUE(ShowsCut(shot, CellRect(1, 2).adjusted(3, 0, -2, 0), alias, QString()))
         << "the alias is cut at its end";
+
+    // A cut text reads whole in the tooltip of its cell; a text shown whole has none.
+    const struct {
+        int col, row;
+        QString tip;
+    } tips[] = {
+        {0, 1, QString()},
+        {1, 1, QString()},
+        {0, 2, QString::fromStdString(file)},
+        {1, 2, alias},
+    };
+    QWidget* viewport = wnd->grdItems->viewport();
+    for (const auto& t : tips) {
+        SCOPED_TRACE(std::to_string(t.col) + "," + std::to_string(t.row));
+        const QPoint at =
+            wnd->grdItems->visualRect(wnd->grdItems->model()->index(t.row - 1, t.col)).center();
+        QHelpEvent rest(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &rest);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), t.tip);
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(EditFavDrawTest, TheBlankRowOfAnEmptyGroupIsPlain) {
