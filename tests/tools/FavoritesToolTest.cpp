@@ -324,23 +324,23 @@ TEST_F(FavoritesToolFiles, AddThenListTheTree) {
     const Result nested = Fav({"add", "--parent", "4", "--alias=U", d + "/Unit1.pas"});
     EXPECT_EQ(nested.status, 0) << nested.err;
 
-    const std::string tree = "Unit \"Unit1.pas\" " + d + "/Unit1.pas\n" + "Folder \"Sources\" " +
-                             d + "/src/\n" + "Folder \"src\" " + d + "/src/\n" +
-                             "Group \"Tools\" (id 4)\n" + "  Project \"Proj.dpr\" " + d +
-                             "/Proj.dpr\n" + "  Unit \"U\" " + d + "/Unit1.pas\n" +
-                             "  File \"notes.txt\" " + d + "/notes.txt\n";
+    const std::string tree =
+        "Unit \"Unit1.pas\" (id 1) " + d + "/Unit1.pas\n" + "Folder \"Sources\" (id 2) " + d +
+        "/src/\n" + "Folder \"src\" (id 3) " + d + "/src/\n" + "Group \"Tools\" (id 4)\n" +
+        "  Project \"Proj.dpr\" (id 5) " + d + "/Proj.dpr\n" + "  Unit \"U\" (id 7) " + d +
+        "/Unit1.pas\n" + "  File \"notes.txt\" (id 6) " + d + "/notes.txt\n";
     const Result list = Fav({"list"});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out, tree);
 
     fs::remove(dir / "notes.txt");
     fs::remove(dir / "src");
-    EXPECT_EQ(Fav({"list"}).out, "Unit \"Unit1.pas\" " + d + "/Unit1.pas\n" +
-                                     "Folder \"Sources\" " + d + "/src/ [missing]\n" +
-                                     "Folder \"src\" " + d + "/src/ [missing]\n" +
-                                     "Group \"Tools\" (id 4)\n" + "  Project \"Proj.dpr\" " + d +
-                                     "/Proj.dpr\n" + "  Unit \"U\" " + d + "/Unit1.pas\n" +
-                                     "  File \"notes.txt\" " + d + "/notes.txt [missing]\n");
+    EXPECT_EQ(Fav({"list"}).out,
+              "Unit \"Unit1.pas\" (id 1) " + d + "/Unit1.pas\n" + "Folder \"Sources\" (id 2) " + d +
+                  "/src/ [missing]\n" + "Folder \"src\" (id 3) " + d + "/src/ [missing]\n" +
+                  "Group \"Tools\" (id 4)\n" + "  Project \"Proj.dpr\" (id 5) " + d +
+                  "/Proj.dpr\n" + "  Unit \"U\" (id 7) " + d + "/Unit1.pas\n" +
+                  "  File \"notes.txt\" (id 6) " + d + "/notes.txt [missing]\n");
 }
 
 TEST_F(FavoritesToolFiles, AddMakesRelativePathsAbsolute) {
@@ -418,7 +418,7 @@ TEST_F(FavoritesToolFiles, RawValueExportAndImport) {
     const Result imported = Fav({"import-value"}, value);
     EXPECT_EQ(imported.status, 0) << imported.err;
     EXPECT_EQ(Value(), value);
-    EXPECT_EQ(Fav({"list"}).out, "File \"a\" /x/a.txt [missing]\n");
+    EXPECT_EQ(Fav({"list"}).out, "File \"a\" (id 5) /x/a.txt [missing]\n");
 
     const std::string before = ReadFile(registry);
     for (const std::string& bad : {std::string(), std::string("garbage"), value.substr(0, 20)}) {
