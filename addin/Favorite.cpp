@@ -5,6 +5,7 @@
 #include "EditFav.h"
 #include "Exception.h"
 #include "FavConsts.h"
+#include "FavRecovery.h"
 #include "Format.h"
 #include "Modal.h"
 #include "Paths.h"
@@ -63,7 +64,7 @@ TFavoriteExpert::TFavoriteExpert() : FFavoriteItems(std::make_unique<TFavoriteIt
         // Nothing is inserted and no expert exists, so the unreadable value is never
         // overwritten by a save at unload.
         throw Exception("Cannot load the favorites from " + StoredValueName(*FFavoriteItems) +
-                        ": " + e.what() + ". " + Str(sRepairHint));
+                        ": " + e.what() + ". " + RepairHint());
     }
 
     try {

@@ -18,6 +18,10 @@
 std::string RegistryFile();
 // Sets (or, with an empty path, clears) a process-wide override of RegistryFile().
 void SetRegistryFile(const std::string& path);
+// The registry file this process uses, as a program started elsewhere must be told of it
+// (its whole path); empty when that is the default file, which every program finds by
+// itself, and on Windows, where the registry is no file.
+std::string RegistryFileToName();
 
 // The key below HKEY_CURRENT_USER that a key path names, without leading or trailing '\':
 // "\Favorites" and "Favorites\" both give "Favorites".

@@ -2,6 +2,7 @@
 #include "Exception.h"
 #include "FavRecovery.h"
 #include "FavTestSupport.h"
+#include "Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,25 @@ void ExpectSound(const TFavoriteItems& repaired, const TRepairOutcome& outcome) 
     EXPECT_EQ(outcome.Recovered, repaired.Items().Count());
     EXPECT_LE(outcome.Recovered, outcome.Seen);
 }
+
+#ifndef _WIN32
+TEST(RepairCommand, NamesAnotherRegistryFileAsAShellReadsIt) {
+    const struct {
+        const char* file;
+        const char* command;
+    } cases[] = {
+        {"/tmp/a.reg", "favorites --registry /tmp/a.reg repair"},
+        {"/tmp/my favs/it's.reg", "favorites --registry '/tmp/my favs/it'\\''s.reg' repair"},
+    };
+    for (const auto& c : cases) {
+        SetRegistryFile(c.file);
+        EXPECT_EQ(RepairCommand(), c.command);
+        EXPECT_EQ(RepairHint(),
+                  std::string("To recover what can still be read, run: ") + c.command);
+    }
+    SetRegistryFile("");
+}
+#endif
 
 TEST(RepairFavoriteStream, RecoversWhatCanStillBeRead) {
     const Bytes five = Value(Five, 9);

@@ -522,6 +522,13 @@ TEST_F(FavoritesToolFiles, UnreadableStoreIsLeftAlone) {
         {"move", "1", "--parent", "0"},
         {"relocate", "/", d},
     };
+    // The message names the repair of this registry file.
+    WriteFile(registry, stores[1].first);
+    const Result listed = Fav({"list"});
+    EXPECT_TRUE(listed.err.ends_with(". To recover what can still be read, run: favorites "
+                                     "--registry " +
+                                     registry + " repair\n"))
+        << listed.err;
     for (const auto& [store, says] : stores) {
         WriteFile(registry, store);
         for (const auto& command : commands) {

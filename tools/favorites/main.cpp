@@ -176,7 +176,7 @@ void Load(TFavoriteItems& items) {
         items.LoadFromReg();
     } catch (const EReadError& e) {
         throw ToolError("the stored favorites (" + ValueKey() + "\\" + std::string(sFavIdent) +
-                        ") cannot be read: " + e.Message());
+                        ") cannot be read: " + e.Message() + ". " + RepairHint());
     }
 }
 
