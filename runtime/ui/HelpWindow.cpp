@@ -16,10 +16,11 @@ THelpWindow::THelpWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     FBrowser->setAccessibleName(QStringLiteral("Help"));
     // Links to other topics open here; a link to the web goes to the desktop's browser.
     FBrowser->setOpenExternalLinks(true);
+    FBrowser->document()->setDocumentMargin(12);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FBrowser);
-    resize(520, 440);
+    resize(540, 480);
     connect(FBrowser, &QTextBrowser::sourceChanged, this, [this] { TitleAfterTopic(); });
     TitleAfterTopic();
 }
