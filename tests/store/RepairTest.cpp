@@ -60,18 +60,12 @@ void ExpectSound(const TFavoriteItems& repaired, const TRepairOutcome& outcome) 
 
 #ifndef _WIN32
 TEST(RepairCommand, NamesAnotherRegistryFileAsAShellReadsIt) {
-    const struct {
-        const char* file;
-        const char* command;
-    } cases[] = {
-        {"/tmp/a.reg", "favorites --registry /tmp/a.reg repair"},
-        {"/tmp/my favs/it's.reg", "favorites --registry '/tmp/my favs/it'\\''s.reg' repair"},
-    };
-    for (const auto& c : cases) {
-        SetRegistryFile(c.file);
-        EXPECT_EQ(RepairCommand(), c.command);
-        EXPECT_EQ(RepairHint(),
-                  std::string("To recover what can still be read, run: ") + c.command);
+    for (const auto& [file, command] :
+         {std::pair{"/tmp/a.reg", "favorites --registry /tmp/a.reg repair"},
+          std::pair{"/tmp/my favs/it's.reg",
+                    "favorites --registry '/tmp/my favs/it'\\''s.reg' repair"}}) {
+        SetRegistryFile(file);
+        EXPECT_EQ(RepairHint(), std::string("To recover what can still be read, run: ") + command);
     }
     SetRegistryFile("");
 }

@@ -502,12 +502,15 @@ TEST_F(FavoritesToolFiles, UnreadableStoreIsLeftAlone) {
     ASSERT_EQ(RunTool({"--registry", (dir / "src.reg").string(), "import-value"}, value).status, 0);
     ASSERT_EQ(RunTool({"--registry", (dir / "src.reg").string(), "export-reg", reg}).status, 0);
 
-    const std::vector<std::pair<std::string, const char*>> stores = {
+    const std::vector<std::pair<std::string, std::string>> stores = {
         {"not a registry file at all", "Cannot read the registry file"},
         {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Favorites]\r\n\"Items\"=hex:01,02\r\n\r\n",
          "the stored favorites (HKEY_CURRENT_USER\\Favorites\\Items) cannot be read"},
         {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Favorites]\r\n\"Items\"=\"text\"\r\n\r\n",
          "Invalid data type for 'Items'"},
+        // The message names the repair of this registry file.
+        {"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Favorites]\r\n\"Items\"=hex:01,02\r\n\r\n",
+         ". To recover what can still be read, run: favorites --registry " + registry + " repair"},
     };
     const std::vector<std::vector<std::string>> commands = {
         {"list"},
@@ -522,13 +525,6 @@ TEST_F(FavoritesToolFiles, UnreadableStoreIsLeftAlone) {
         {"move", "1", "--parent", "0"},
         {"relocate", "/", d},
     };
-    // The message names the repair of this registry file.
-    WriteFile(registry, stores[1].first);
-    const Result listed = Fav({"list"});
-    EXPECT_TRUE(listed.err.ends_with(". To recover what can still be read, run: favorites "
-                                     "--registry " +
-                                     registry + " repair\n"))
-        << listed.err;
     for (const auto& [store, says] : stores) {
         WriteFile(registry, store);
         for (const auto& command : commands) {

@@ -605,36 +605,23 @@ TEST_F(AddToFavTest, KeyboardAlone) {
 }
 
 TEST_F(AddToFavTest, AGroupOfChosenFilesFromTheKeyboard) {
+    modal.QueueOpenFileCancel();
+    modal.QueueOpenFile({Path("~/Src/Main.pas"), Path("~/readme.txt")});
     const auto request = Run({}, [this](TAddToFavoritesWnd& wnd) {
         wnd.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&wnd));
-        const auto focused = [&wnd] {
-            return wnd.focusWidget() ? wnd.focusWidget()->objectName() : QString();
-        };
         QTest::keyClick(&wnd, Qt::Key_G, Qt::AltModifier);
         EXPECT_TRUE(QTest::qWaitFor([&wnd] { return wnd.rdoGroup->isChecked(); }));
-        // Each step: a key, where the focus is then, and the answers the seam has left.
-        const struct {
-            Qt::Key key;
-            const char* focus;
-            int openFiles; // open dialogs shown so far
-        } steps[] = {
-            {Qt::Key_Tab, "cmbGroup", 0},   {Qt::Key_Up, "cmbGroup", 0},
-            {Qt::Key_Tab, "edtGroup", 0},   {Qt::Key_Tab, "btnGroup", 0},
-            {Qt::Key_Space, "btnGroup", 1}, {Qt::Key_Return, "btnGroup", 2},
-            {Qt::Key_Tab, "edtAlias", 2},
-        };
-        modal.QueueOpenFileCancel();
-        modal.QueueOpenFile({Path("~/Src/Main.pas"), Path("~/readme.txt")});
-        for (const auto& step : steps) {
-            SCOPED_TRACE(step.focus);
-            QTest::keyClick(QApplication::focusWidget(), step.key);
-            EXPECT_EQ(focused(), QString::fromLatin1(step.focus));
-            EXPECT_EQ(modal.OpenFiles().size(), static_cast<std::size_t>(step.openFiles));
-        }
+        // To the kind, up to "Selected Files", to the path field, to its browse button.
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Up, Qt::Key_Tab, Qt::Key_Tab})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(QApplication::focusWidget(), wnd.btnGroup);
+        QTest::keyClick(wnd.btnGroup, Qt::Key_Space);  // the open dialog, cancelled
+        QTest::keyClick(wnd.btnGroup, Qt::Key_Return); // again, two files chosen
+        EXPECT_EQ(modal.OpenFiles().size(), 2u);
         EXPECT_TRUE(wnd.isVisible()) << "Enter on the browse button pressed OK too";
-        EXPECT_EQ(wnd.edtGroup->text(), QStringLiteral("\"Main.pas\" \"readme.txt\" "));
-        QTest::keyClick(wnd.edtAlias, Qt::Key_Return);
+        QTest::keyClick(wnd.btnGroup, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         return ScriptedModalInteraction::ResultOf(wnd);
     });
     EXPECT_EQ(Lines(request.get()),

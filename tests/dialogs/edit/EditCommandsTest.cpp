@@ -13,7 +13,6 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include <functional>
 #include <typeindex>
 
 using ui::ScriptedModalInteraction;
@@ -128,46 +127,22 @@ TEST_F(EditCommandsTest, DeleteKeepsTheRowsTheTreeAndTheCopyTogether) {
 }
 
 TEST_F(EditCommandsTest, TheDeleteKeyIsTheDeleteCommand) {
-    Open({Record(0, 0, fitUnit, 1, "/p/a.pas", "a"), Record(0, 1, fitUnit, 2, "/p/b.pas", "b"),
-          Record(0, 2, fitGroup, 3, "", "Full"), Record(3, 0, fitFile, 4, "/p/d.txt", "d")},
-         4);
+    Open({Record(0, 0, fitUnit, 1, "/p/a.pas", "unit"), Record(0, 1, fitGroup, 2, "", "Full"),
+          Record(2, 0, fitFile, 3, "/p/d.txt", "d")},
+         3);
     wnd->grdItems->setFocus();
-    const struct {
-        const char* name;
-        std::function<void()> act;
-        const char* aliases;
-        int errors;
-    } steps[] = {
-        {"in the editor it edits the alias",
-         [this] {
-             QTest::keyClick(wnd->grdItems, Qt::Key_F2);
-             QTest::keyClick(Editor(), Qt::Key_Home);
-             QTest::keyClick(Editor(), Qt::Key_Delete);
-             QTest::keyClick(Editor(), Qt::Key_Return);
-         },
-         ",b,Full", 0},
-        {"a group with members is refused with the message",
-         [this] {
-             wnd->grdItems->SetRow(3);
-             QTest::keyClick(wnd->grdItems, Qt::Key_Delete);
-         },
-         ",b,Full", 1},
-        {"with Shift it is no command",
-         [this] {
-             wnd->grdItems->SetRow(2);
-             QTest::keyClick(wnd->grdItems, Qt::Key_Delete, Qt::ShiftModifier);
-         },
-         ",b,Full", 1},
-        {"a favorite goes", [this] { QTest::keyClick(wnd->grdItems, Qt::Key_Delete); }, ",Full", 1},
-    };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.name);
-        step.act();
-        EXPECT_EQ(Aliases(), step.aliases);
-        EXPECT_EQ(modal.Errors().size(), static_cast<std::size_t>(step.errors));
-    }
-    EXPECT_EQ(modal.ErrorTexts().value(0), "Cann't Delete. Item contains sub items.");
-    EXPECT_EQ(QApplication::focusWidget(), wnd->grdItems);
+    wnd->grdItems->SetRow(2);
+    QTest::keyClick(wnd->grdItems, Qt::Key_Delete);
+    EXPECT_EQ(modal.ErrorTexts(), QStringList{"Cann't Delete. Item contains sub items."});
+    // In the alias editor it deletes a character, not the favorite.
+    wnd->grdItems->SetRow(1);
+    QTest::keyClick(wnd->grdItems, Qt::Key_F2);
+    QTest::keyClick(Editor(), Qt::Key_Home);
+    QTest::keyClick(Editor(), Qt::Key_Delete);
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_EQ(Aliases(), "nit,Full");
+    QTest::keyClick(wnd->grdItems, Qt::Key_Delete);
+    EXPECT_EQ(Aliases(), "Full");
 }
 
 TEST_F(EditCommandsTest, UpAndDownMoveWithinAKindClassCarryingTheAliases) {

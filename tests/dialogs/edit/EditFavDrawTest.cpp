@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <tuple>
 
 using ui::TSysColor;
 
@@ -206,24 +207,16 @@ TEST_F(EditFavDrawTest, LongTextsAreCutWithEllipses) {
     EXPECT_TRUE(ShowsCut(shot, CellRect(1, 2).adjusted(3, 0, -2, 0), alias, QString()))
         << "the alias is cut at its end";
 
-    // A cut text reads whole in the tooltip of its cell; a text shown whole has none.
-    const struct {
-        int col, row;
-        QString tip;
-    } tips[] = {
-        {0, 1, QString()},
-        {1, 1, QString()},
-        {0, 2, QString::fromStdString(file)},
-        {1, 2, alias},
-    };
+    // A cut text reads whole in its cell's tooltip; one shown whole has none.
+    const std::tuple<int, int, QString> tips[] = {
+        {0, 1, ""}, {1, 1, ""}, {0, 2, QString::fromStdString(file)}, {1, 2, alias}};
     QWidget* viewport = wnd->grdItems->viewport();
-    for (const auto& t : tips) {
-        SCOPED_TRACE(std::to_string(t.col) + "," + std::to_string(t.row));
+    for (const auto& [col, row, tip] : tips) {
         const QPoint at =
-            wnd->grdItems->visualRect(wnd->grdItems->model()->index(t.row - 1, t.col)).center();
+            wnd->grdItems->visualRect(wnd->grdItems->model()->index(row - 1, col)).center();
         QHelpEvent rest(QEvent::ToolTip, at, viewport->mapToGlobal(at));
         QApplication::sendEvent(viewport, &rest);
-        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), t.tip);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), tip) << col << "," << row;
         QToolTip::hideText();
     }
 }

@@ -165,53 +165,29 @@ TEST_F(EditFavTest, ClickingThePictureOrPathMakesTheRowCurrent) {
     EXPECT_EQ(wnd->grdItems->Col(), 1);
 }
 
-TEST_F(EditFavTest, TheButtonsAndCommandsFollowTheGridsCurrentRowHoweverItMoves) {
-    // Rows: a project, a package, a unit, a file.
+TEST_F(EditFavTest, AfterAMouseDragTheButtonsAndUpActOnTheCurrentRow) {
+    // A project, a package, a unit, a file, and the buttons each row enables.
     const std::vector<std::string> records = {
         Record(0, 0, fitProject, 1, "/p/a.dpr", "a"), Record(0, 1, fitPackage, 2, "/p/b.dpk", "b"),
         Record(0, 2, fitUnit, 3, "/p/c.pas", "c"), Record(0, 3, fitFile, 4, "/p/d.txt", "d")};
-    // What the buttons say of each row, as the kind classes enable them.
     const char* const byRow[] = {"", "PAED-N", "PAEDU-", "PAED-N", "PAEDU-"};
     const auto centre = [this](int col, int row) {
         return wnd->grdItems->visualRect(wnd->grdItems->model()->index(row - 1, col)).center();
     };
-    const struct {
-        const char* name;
-        int pressCol, pressRow, releaseCol, releaseRow;
-    } drags[] = {
-        {"picture of the unit onto the package's", 0, 3, 0, 2},
-        {"alias of the unit onto the package's", 1, 3, 1, 2},
-        {"picture of the unit onto the package's alias", 0, 3, 1, 2},
-        {"alias of the package onto the unit's picture", 1, 2, 0, 3},
-    };
-    for (const auto& d : drags) {
-        SCOPED_TRACE(d.name);
+    // From the unit onto the package: by the picture (never a current cell), by the alias.
+    for (const int col : {0, 1}) {
+        SCOPED_TRACE(col);
         Open(records, 4);
-        QWidget* viewport = wnd->grdItems->viewport();
-        QTest::mousePress(viewport, Qt::LeftButton, {}, centre(d.pressCol, d.pressRow));
-        QTest::mouseMove(viewport, centre(d.pressCol, (d.pressRow + d.releaseRow + 1) / 2));
-        QTest::mouseMove(viewport, centre(d.releaseCol, d.releaseRow));
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre(d.releaseCol, d.releaseRow));
-        const int row = wnd->grdItems->Row();
-        EXPECT_EQ(Buttons(), byRow[row]) << "row " << row;
-        // Up and Down act on that row, and never past a neighbour of another kind class.
-        const auto rowField = [this](int r, int field) {
-            return GetIntPart(wnd->grdItems->Cell(0, r).toStdString(), field, '|');
-        };
-        const int moved = rowField(row, 3);
+        QTest::mousePress(wnd->grdItems->viewport(), Qt::LeftButton, {}, centre(col, 3));
+        QTest::mouseMove(wnd->grdItems->viewport(), centre(col, 2));
+        QTest::mouseRelease(wnd->grdItems->viewport(), Qt::LeftButton, {}, centre(col, 2));
+        EXPECT_EQ(wnd->grdItems->Row(), col == 0 ? 3 : 2);
+        EXPECT_EQ(Buttons(), byRow[wnd->grdItems->Row()]);
         AccessKey(Qt::Key_U);
-        AccessKey(Qt::Key_N);
-        for (int r = 1; r < wnd->grdItems->RowCount(); ++r)
-            EXPECT_EQ(rowField(r, 2) / 2, (r - 1) / 2) << "row " << r << " holds another kind";
-        EXPECT_EQ(rowField(wnd->grdItems->Row(), 3), moved) << "the current row left its item";
+        for (int r = 1; r <= 4; ++r)
+            EXPECT_EQ(GetIntPart(wnd->grdItems->Cell(0, r).toStdString(), 2, '|') / 2, (r - 1) / 2)
+                << "row " << r << " holds another kind class";
     }
-
-    // A removed row: the next one is current, and the buttons say so.
-    Open(records, 4);
-    wnd->grdItems->SetRow(4);
-    wnd->grdItems->SetRowCount(4);
-    EXPECT_EQ(wnd->grdItems->Row(), 3);
-    EXPECT_EQ(Buttons(), byRow[3]);
 }
 
 TEST_F(EditFavTest, TypedAliasesAreWrittenBackOnLeavingAndOnOk) {

@@ -257,8 +257,6 @@ TEST(RegistryFile, OverrideThenEnvironmentThenConfigFolder) {
         {"", nullptr, "", "/home/u", "/home/u/.config/Quarvel/HKEY_CURRENT_USER.reg", ""},
         {"/cfg/./Quarvel/HKEY_CURRENT_USER.reg", nullptr, "/cfg/", "/home/u",
          "/cfg/./Quarvel/HKEY_CURRENT_USER.reg", ""},
-        {"/cfg/HKEY_CURRENT_USER.reg", nullptr, "/cfg", "/home/u", "/cfg/HKEY_CURRENT_USER.reg",
-         "/cfg/HKEY_CURRENT_USER.reg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);

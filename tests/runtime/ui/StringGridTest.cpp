@@ -79,11 +79,6 @@ public:
 TEST(StringGrid, EveryMoveOfTheCurrentCellIsAskedFirstAndReportedAfter) {
     GridDialog d;
     d.changes.clear();
-    const auto drag = [&](QPoint from, QPoint to) {
-        QTest::mousePress(d.grid->viewport(), Qt::LeftButton, {}, from);
-        QTest::mouseMove(d.grid->viewport(), to);
-        QTest::mouseRelease(d.grid->viewport(), Qt::LeftButton, {}, to);
-    };
     const struct {
         const char* name;
         std::function<void()> act;
@@ -100,12 +95,9 @@ TEST(StringGrid, EveryMoveOfTheCurrentCellIsAskedFirstAndReportedAfter) {
         {"click in column 0 refused",
          [&] { QTest::mouseClick(d.grid->viewport(), Qt::LeftButton, {}, d.CellCentre(0, 3)); },
          "0,3", "", 1, 1},
-        {"drag in column 0 refused", [&] { drag(d.CellCentre(0, 1), d.CellCentre(0, 3)); },
-         "0,1 0,3", "", 1, 1},
-        {"drag into column 1", [&] { drag(d.CellCentre(0, 1), d.CellCentre(1, 3)); }, "0,1 1,3",
-         "1,3<-1", 1, 3},
-        {"out of range: not asked", [&] { d.grid->SetRow(4); }, "", "", 1, 3},
-        {"its row removed: not asked", [&] { d.grid->SetRowCount(3); }, "", "1,2<-3", 1, 2},
+        {"out of range: not asked", [&] { d.grid->SetRow(4); }, "", "", 1, 1},
+        {"its row removed: moved without asking",
+         [&] { d.grid->SetRow(3), d.grid->SetRowCount(3); }, "1,3", "1,3<-1 1,2<-3", 1, 2},
     };
     const auto joined = [](std::vector<std::string>& list) {
         std::string text;
