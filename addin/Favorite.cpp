@@ -5,6 +5,7 @@
 #include "EditFav.h"
 #include "Exception.h"
 #include "FavConsts.h"
+#include "FavRecovery.h"
 #include "Format.h"
 #include "Modal.h"
 #include "Paths.h"
@@ -63,7 +64,7 @@ TFavoriteExpert::TFavoriteExpert() : FFavoriteItems(std::make_unique<TFavoriteIt
         // Nothing is inserted and no expert exists, so the unreadable value is never
         // overwritten by a save at unload.
         throw Exception("Cannot load the favorites from " + StoredValueName(*FFavoriteItems) +
-                        ": " + e.what() + ". " + Str(sRepairHint));
+                        ": " + e.what() + ". " + RepairHint());
     }
 
     try {
@@ -226,10 +227,15 @@ void TFavoriteExpert::AddMenuItem(TIMenuItemIntf& menu, int position, const std:
         if (itemType == fitFolder)
             caption += "...";
 
+        // An alias tells neither where the favorite is nor, cut short, all of itself: the hint
+        // gives the whole path, unless the caption shows it already.
+        std::string path = GetPart(r, 4, '|');
+        if (path == ItemCaption(r))
+            path.clear();
         const int index = records.IndexOf(r);
         const std::unique_ptr<TIMenuItemIntf> entry = menu.MenuInsertItem(
-            position, caption, Str(sFavItem) + "_" + std::to_string(index) + "_" + id, "", 0, 0, 0,
-            DefaultMenuFlags, Handler(&TFavoriteExpert::FavoriteItemClick));
+            position, caption, Str(sFavItem) + "_" + std::to_string(index) + "_" + id, path, 0, 0,
+            0, DefaultMenuFlags, Handler(&TFavoriteExpert::FavoriteItemClick));
         if (itemType == fitGroup && entry)
             AddMenuItem(*entry, 0, r);
 

@@ -35,8 +35,9 @@ inline constexpr int DefaultMenuFlags = mfEnabled | mfVisible; // 6
 class TIMenuItemIntf : public TInterface {
 public:
     // Creates a sub-entry before the sub-entry at index (index == count appends) and returns
-    // it. Caption "-" makes a separator. shortCut, context and groupIndex are always 0, hint
-    // is always empty.
+    // it. Caption "-" makes a separator. hint, when not empty, is what the host shows of the
+    // entry beyond its caption (a favorite's whole path); shortCut, context and groupIndex are
+    // always 0.
     virtual std::unique_ptr<TIMenuItemIntf> MenuInsertItem(int index, const std::string& caption,
                                                            const std::string& name,
                                                            const std::string& hint, int shortCut,

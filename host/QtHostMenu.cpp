@@ -79,7 +79,7 @@ QWidget* QtMenuItem::SubEntries() const {
 
 std::unique_ptr<TIMenuItemIntf>
 QtMenuItem::MenuInsertItem(int index, const std::string& caption, const std::string& name,
-                           const std::string& /*hint*/, int /*shortCut*/, int /*context*/,
+                           const std::string& hint, int /*shortCut*/, int /*context*/,
                            int /*groupIndex*/, int flags, TIMenuClickEvent onClick) {
     if (!FBar && !FAction)
         throw std::logic_error("The menu entry was destroyed");
@@ -89,6 +89,7 @@ QtMenuItem::MenuInsertItem(int index, const std::string& caption, const std::str
         // menu holding the entry, so it goes with that menu.
         auto* menu = new QMenu(FAction->text(), FContainer);
         menu->setObjectName(FAction->objectName() + QStringLiteral("_Menu"));
+        menu->setToolTipsVisible(true);
         FAction->setMenu(menu);
         target = menu;
     }
@@ -104,6 +105,8 @@ QtMenuItem::MenuInsertItem(int index, const std::string& caption, const std::str
         // Entries of the menu bar are menus.
         auto* menu = new QMenu(text, target);
         menu->setObjectName(objectName);
+        // Its entries' hints show as tooltips.
+        menu->setToolTipsVisible(true);
         action = menu->menuAction();
     } else if (caption == "-") {
         action = new QAction(target);
@@ -112,6 +115,8 @@ QtMenuItem::MenuInsertItem(int index, const std::string& caption, const std::str
         action = new QAction(text, target);
     }
     action->setObjectName(objectName);
+    if (!hint.empty())
+        action->setToolTip(QString::fromStdString(hint));
     ApplyFlags(action, flags);
     ConnectClick(action, target, std::move(onClick));
     target->insertAction(before, action);

@@ -1,5 +1,6 @@
 // The IDE shell: a stand-in for the host IDE that loads one add-in package.
 #include "Desktop.h"
+#include "Display.h"
 #include "IdeWindow.h"
 #include "MenuDump.h"
 #include "Modal.h"
@@ -111,6 +112,13 @@ int main(int argc, char* argv[]) {
             std::printf("%s\n", qPrintable(path));
             return path.isEmpty() ? 1 : 0;
         }
+    }
+    // Decided before the GUI application exists, which cannot start without its platform.
+    if (parser.isSet(dumpOption)) {
+        ui::UseOffscreenPlatform(argc, argv);
+    } else if (const std::string missing = ui::MissingDisplay(argc, argv); !missing.empty()) {
+        std::fprintf(stderr, "ide-shell: cannot open a display (%s)\n", missing.c_str());
+        return 1;
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ide-shell"));

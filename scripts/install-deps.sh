@@ -25,5 +25,22 @@ if [ "$(id -u)" -ne 0 ]; then
     SUDO="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another installation running (another build's script, the desktop's updater) is waited
+# for, not failed on: apt waits up to 10 minutes for the package manager's lock. Its update
+# does not wait for the lock of the package lists, so while another update holds that, the
+# update is tried again, for as long again.
+apt_get() {
+    $SUDO apt-get -o DPkg::Lock::Timeout=600 "$@"
+}
+for attempt in $(seq 120); do
+    if output=$(apt_get update -qq 2>&1); then
+        break
+    fi
+    if [ "$attempt" -eq 120 ] || ! grep -q "Could not get lock" <<<"$output"; then
+        echo "$output" >&2
+        exit 1
+    fi
+    [ "$attempt" -gt 1 ] || echo "Waiting for another installation to release the package lists..."
+    sleep 5
+done
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

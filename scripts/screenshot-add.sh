@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of the Add To Favorites dialog in its four modes for docs/ (add-project.png,
-# add-file.png, add-item.png, add-group.png), over the sample project copied to
+# add-file.png, add-item.png, add-group.png) and with the focus on a browse button
+# (add-browse-focus.png), over the sample project copied to
 # ~/projects/Sample of a neutral HOME (scripts/neutral-home.sh). Runs offscreen; needs a
 # configured build directory (build/ or $BUILD_DIR).
 set -euo pipefail
@@ -14,4 +15,5 @@ runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen scripts/neutral-home.sh sh -c \
     '"$0" docs "$HOME/projects/Sample"' "$BUILD_DIR/tests/dialogs/add/grab_add"
-echo "Saved docs/add-project.png, docs/add-file.png, docs/add-item.png and docs/add-group.png"
+echo "Saved docs/add-project.png, docs/add-file.png, docs/add-item.png, docs/add-group.png and" \
+    "docs/add-browse-focus.png"

@@ -37,9 +37,9 @@ inline constexpr std::string_view sEditFavItemCaption = "&Edit Favorites...";
 inline constexpr std::string_view sAddFavItemCaption = "A&dd to Favorites...";
 inline constexpr std::string_view sItemNotExists = "%s: \"%s\" does not exists.";
 inline constexpr std::string_view sFileIsOpen = "%s: \"%s\" is already opened";
-// The end of the message shown when the stored favorites cannot be read.
-inline constexpr std::string_view sRepairHint =
-    "To recover what can still be read, run: favorites repair";
+// The end of the message shown when the stored favorites cannot be read, before the repair
+// command (RepairHint in FavRecovery.h).
+inline constexpr std::string_view sRepairHint = "To recover what can still be read, run: ";
 
 // Not a message: the file types of every open dialog of the add-in, label and masks
 // separated by '|'.

@@ -41,6 +41,13 @@ struct TRepairOutcome {
 // highest id.
 TRepairOutcome RepairFavoriteStream(std::span<const std::uint8_t> bytes, TFavoriteItems& into);
 
+// The command that repairs the stored value this process uses, for whoever reads a message
+// about it: "favorites repair", with "--registry FILE" when that is not the default registry
+// file (quoted for a shell when it must be).
+std::string RepairCommand();
+// "To recover what can still be read, run: " and the repair command.
+std::string RepairHint();
+
 // ---- Backups -------------------------------------------------------------------------------
 
 inline constexpr std::size_t BackupsKept = 20;

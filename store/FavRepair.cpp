@@ -2,6 +2,9 @@
 #include "FavRecords.h"
 #include "FavRecovery.h"
 
+#include "FavConsts.h"
+#include "Registry.h"
+
 #include <algorithm>
 #include <limits>
 #include <string_view>
@@ -10,6 +13,19 @@
 using favrecords::TRecord;
 
 namespace {
+
+// A word as a POSIX shell reads it back: as it is when it holds nothing the shell would take
+// apart, else in single quotes.
+std::string ShellWord(const std::string& word) {
+    constexpr std::string_view plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                       "0123456789/._-+:,@%=";
+    if (!word.empty() && word.find_first_not_of(plain) == std::string::npos)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
 
 enum : std::uint8_t { vaNull = 0x00, vaInt8 = 0x02, vaInt16 = 0x03, vaInt32 = 0x04 };
 constexpr std::uint8_t vaString = 0x06, vaLString = 0x0C;
@@ -159,4 +175,14 @@ TRepairOutcome RepairFavoriteStream(std::span<const std::uint8_t> bytes, TFavori
     into.SetItems(items);
     into.SetLastID(lastID);
     return outcome;
+}
+
+std::string RepairCommand() {
+    const std::string file = RegistryFileToName();
+    return file.empty() ? "favorites repair"
+                        : "favorites --registry " + ShellWord(file) + " repair";
+}
+
+std::string RepairHint() {
+    return std::string(sRepairHint) + RepairCommand();
 }

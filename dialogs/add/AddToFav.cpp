@@ -108,11 +108,9 @@ QComboBox* MakeList(QWidget* parent, const char* name, const QStringList& items,
 }
 
 QToolButton* MakeBrowse(QWidget* parent, const char* name, const QIcon& glyph, QRect bounds) {
-    auto* button = ui::MakeControl<QToolButton>(parent, name, bounds);
+    auto* button = ui::MakeControl<ui::TSpeedButton>(parent, name, bounds);
     button->setIcon(glyph);
     button->setIconSize(QSize(16, 16));
-    // A speed button takes no focus and no place in the tab order.
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -204,10 +202,10 @@ TAddToFavoritesWnd::TAddToFavoritesWnd(QWidget* parent) : ui::TForm(parent) {
     gbAlias->setAccessibleName(ui::CaptionText(gbAlias->title()));
     ui::NameAfterCaption(*edtAlias, gbAlias->title());
 
-    // The form's tab order: the Add box (its controls in their own order), the Alias box,
-    // then the buttons.
-    QWidget* const order[] = {rdoCurrentProject, rdoCurrentFile, rdoItem,   cmbItem,
-                              edtItem,           rdoGroup,       cmbGroup,  edtGroup,
+    // The form's tab order: the Add box (its controls in their own order, each browse button
+    // after its path), the Alias box, then the buttons.
+    QWidget* const order[] = {rdoCurrentProject, rdoCurrentFile, rdoItem,   cmbItem,  edtItem,
+                              btnItem,           rdoGroup,       cmbGroup,  edtGroup, btnGroup,
                               edtAlias,          btnOk,          btnCancel, btnHelp};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);

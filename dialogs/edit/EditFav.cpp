@@ -32,6 +32,16 @@ QString Text(std::string_view bytes) {
     return ui::QStringFromBytes(bytes);
 }
 
+// Where an item row's cell draws its text (beside the marker and the picture in the item
+// column), and how a text too long for it is cut: a path in its middle, an alias at its end.
+QRect TextRect(int col, const QRect& cell) {
+    return col == AliasColumn ? cell.adjusted(3, 0, -2, 0) : cell.adjusted(32, 0, -2, 0);
+}
+
+ui::TEllipsis TextEllipsis(int col) {
+    return col == AliasColumn ? ui::TEllipsis::End : ui::TEllipsis::Path;
+}
+
 // Every button of the form is 75 x 23.
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int left, int top) {
     return ui::MakeControl<QPushButton>(parent, name, {left, top, 75, 23},
@@ -113,8 +123,14 @@ TEditFavoritesWnd::TEditFavoritesWnd(const THostFiles& host, QWidget* parent)
     grdItems->OnSelectCell = [this](int col, int row, bool& canSelect) {
         grdItemsSelectCell(col, row, canSelect);
     };
+    grdItems->OnCurrentChanged = [this](int col, int row, int previousRow) {
+        grdItemsCurrentChanged(col, row, previousRow);
+    };
     grdItems->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x,
                                    int y) { grdItemsMouseDown(button, shift, x, y); };
+    grdItems->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) {
+        grdItemsKeyDown(key, shift);
+    };
     grdItems->OnSetEditText = [this](int col, int row, const QString& text) {
         grdItemsSetEditText(col, row, text);
     };
@@ -122,6 +138,7 @@ TEditFavoritesWnd::TEditFavoritesWnd(const THostFiles& host, QWidget* parent)
     grdItems->OnAccessibleText = [this](int col, int row, Qt::ItemDataRole role) {
         return grdItemsAccessibleText(col, row, role);
     };
+    grdItems->OnCellHint = [this](int col, int row) { return grdItemsCellHint(col, row); };
     const std::pair<QPushButton*, void (TEditFavoritesWnd::*)(QObject*)> commands[] = {
         {btnOpen, &TEditFavoritesWnd::btnOpenClick},
         {btnAdd, &TEditFavoritesWnd::btnAddClick},
@@ -145,10 +162,13 @@ TEditFavoritesWnd::~TEditFavoritesWnd() {
     disconnect(tvGroups, nullptr, this, nullptr);
     grdItems->OnDrawCell = nullptr;
     grdItems->OnSelectCell = nullptr;
+    grdItems->OnCurrentChanged = nullptr;
     grdItems->OnMouseDown = nullptr;
+    grdItems->OnKeyDown = nullptr;
     grdItems->OnSetEditText = nullptr;
     grdItems->OnDblClick = nullptr;
     grdItems->OnAccessibleText = nullptr;
+    grdItems->OnCellHint = nullptr;
     FormDestroy();
 }
 
@@ -237,7 +257,7 @@ void TEditFavoritesWnd::FillGrid(QTreeWidgetItem* node) {
         grdItems->SetRow(1);
         grdItems->SetCol(AliasColumn);
     }
-    AdjustItemsButtons(1);
+    AdjustItemsButtons(grdItems->Row());
 }
 
 void TEditFavoritesWnd::FlushGrid() {
@@ -286,10 +306,14 @@ void TEditFavoritesWnd::AdjustItemsButtons(int row) {
     btnDown->setEnabled(hasItems && node > 0 && SameKindClass(RowItemType(row + 1), type));
 }
 
-void TEditFavoritesWnd::grdItemsSelectCell(int col, int row, bool& canSelect) {
+void TEditFavoritesWnd::grdItemsSelectCell(int col, int, bool& canSelect) {
     canSelect = col == AliasColumn;
-    // The marker and the blue path follow the current row.
-    grdItems->InvalidateCell(0, grdItems->Row());
+}
+
+void TEditFavoritesWnd::grdItemsCurrentChanged(int, int row, int previousRow) {
+    // Only a row that did become current moves the marker, the blue path and the buttons: a
+    // refused cell (column 0, say, under a dragging mouse) leaves them with the row that is.
+    grdItems->InvalidateCell(0, previousRow);
     grdItems->InvalidateCell(0, row);
     AdjustItemsButtons(row);
 }
@@ -299,6 +323,15 @@ void TEditFavoritesWnd::grdItemsMouseDown(Qt::MouseButton, Qt::KeyboardModifiers
     int row = 0;
     if (grdItems->MouseToCell(x, y, col, row) && col == 0 && row > 0)
         grdItems->SetRow(row);
+}
+
+void TEditFavoritesWnd::grdItemsKeyDown(int& key, Qt::KeyboardModifiers shift) {
+    // The Delete key is the Delete command, with its checks and its message.
+    if (key != Qt::Key_Delete || (shift & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return;
+    key = 0;
+    if (btnDelete->isEnabled())
+        btnDeleteClick(btnDelete);
 }
 
 void TEditFavoritesWnd::grdItemsDrawCell(ui::TCanvas& canvas, int col, int row, const QRect& rect,
@@ -317,8 +350,7 @@ void TEditFavoritesWnd::grdItemsDrawCell(ui::TCanvas& canvas, int col, int row, 
         canvas.SetFontColor(
             canvas.Color(state.focused ? TSysColor::HighlightText : TSysColor::WindowText));
         canvas.FillRect(rect);
-        canvas.DrawText(rect.adjusted(3, 0, -2, 0), ui::ReadableText(grdItems->Cell(col, row)),
-                        ui::TEllipsis::End);
+        canvas.DrawText(TextRect(col, rect), CellText(col, row), TextEllipsis(col));
         return;
     }
 
@@ -339,8 +371,7 @@ void TEditFavoritesWnd::grdItemsDrawCell(ui::TCanvas& canvas, int col, int row, 
                         : exists ? canvas.Color(TSysColor::WindowText)
                                  : canvas.Color(TSysColor::GrayText));
     canvas.SetBrushColor(canvas.Color(TSysColor::Window));
-    canvas.DrawText(rect.adjusted(32, 0, -2, 0), ui::ReadableText(Text(shown.path)),
-                    ui::TEllipsis::Path);
+    canvas.DrawText(TextRect(col, rect), ui::ReadableText(Text(shown.path)), TextEllipsis(col));
     canvas.SetFontColor(Qt::black);
 }
 
@@ -350,6 +381,20 @@ QString TEditFavoritesWnd::grdItemsAccessibleText(int col, int row, Qt::ItemData
         return description ? QString() : ui::ReadableText(grdItems->Cell(col, row));
     const TItemShown shown = ItemShown(RowRecord(row));
     return description ? ItemAccessibleDescription(shown) : ItemAccessibleText(shown);
+}
+
+QString TEditFavoritesWnd::CellText(int col, int row) const {
+    return ui::ReadableText(col == AliasColumn ? grdItems->Cell(col, row)
+                                               : Text(ItemShown(RowRecord(row)).path));
+}
+
+QString TEditFavoritesWnd::grdItemsCellHint(int col, int row) const {
+    // Only a text the cell cuts short: the whole of it.
+    const QString text = CellText(col, row);
+    const QRect rect =
+        TextRect(col, QRect(0, 0, grdItems->ColWidth(col), grdItems->DefaultRowHeight()));
+    const QFontMetrics metrics(grdItems->font(), grdItems->viewport());
+    return ui::ShownText(metrics, text, rect.width(), TextEllipsis(col)) == text ? QString() : text;
 }
 
 void TEditFavoritesWnd::EndEdit() {
@@ -481,15 +526,15 @@ void TEditFavoritesWnd::btnDeleteClick(QObject*) {
             --row;
         grdItems->SetRow(row);
     }
-    AdjustItemsButtons(row);
+    AdjustItemsButtons(grdItems->Row());
 }
 
 void TEditFavoritesWnd::btnUpDownClick(QObject* sender) {
     EndEdit();
     const int d = sender->property("tag").toInt();
     const int r = grdItems->Row();
-    if ((d != -1 && d != 1) || !grdItems->Enabled() || r < 1 || r + d < 1 ||
-        r + d >= grdItems->RowCount())
+    // Never past a neighbour of another kind class, nor past the grid's ends (type -1).
+    if ((d != -1 && d != 1) || !SameKindClass(RowItemType(r), RowItemType(r + d)))
         return;
     MakePositionsDistinct();
     std::string a = RowRecord(r);

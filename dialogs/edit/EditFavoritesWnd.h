@@ -55,13 +55,17 @@ public:
     void FormDestroy();
     void tvGroupsChange(QTreeWidgetItem* node);
     void grdItemsSelectCell(int col, int row, bool& canSelect);
+    void grdItemsCurrentChanged(int col, int row, int previousRow);
     void grdItemsMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void grdItemsKeyDown(int& key, Qt::KeyboardModifiers shift);
     void grdItemsDrawCell(ui::TCanvas& canvas, int col, int row, const QRect& rect,
                           ui::TGridDrawState state);
     void grdItemsSetEditText(int col, int row, const QString& text);
     // What a screen reader says of a cell: the item column's kind and path, and "missing" as
     // its description when the target is gone; the alias column its alias.
     QString grdItemsAccessibleText(int col, int row, Qt::ItemDataRole role) const;
+    // The tooltip of a cell: its whole path or alias when the cell shows it cut short.
+    QString grdItemsCellHint(int col, int row) const;
     void btnOpenClick(QObject* sender);
     void grdItemsDblClick(QObject* sender);
     void btnAddClick(QObject* sender);
@@ -87,6 +91,8 @@ private:
     void AdjustItemsButtons(int row);
     // The record in column 0 of a row, as the working copy holds it.
     std::string RowRecord(int row) const;
+    // The text an item row's cell shows, readable and whole: the path or the alias.
+    QString CellText(int col, int row) const;
     // A command starts with the alias editor closed and its text kept in the grid.
     void EndEdit();
     // Positions shared by rows of the grid (an addition among children out of type order

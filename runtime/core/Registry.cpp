@@ -46,6 +46,17 @@ std::string InvalidDataType(const std::string& name) {
 
 } // namespace
 
+namespace {
+
+std::string DefaultRegistryFile() {
+    std::string config = Environment("XDG_CONFIG_HOME");
+    if (config.empty())
+        config = HomeFolder() + "/.config";
+    return config + "/Quarvel/HKEY_CURRENT_USER.reg";
+}
+
+} // namespace
+
 std::string RegistryFile() {
     {
         std::lock_guard lock(gFileMutex);
@@ -54,10 +65,21 @@ std::string RegistryFile() {
     }
     if (std::string file = Environment("QUARVEL_REGISTRY"); !file.empty())
         return file;
-    std::string config = Environment("XDG_CONFIG_HOME");
-    if (config.empty())
-        config = HomeFolder() + "/.config";
-    return config + "/Quarvel/HKEY_CURRENT_USER.reg";
+    return DefaultRegistryFile();
+}
+
+std::string RegistryFileToName() {
+#ifdef _WIN32
+    return {};
+#else
+    const auto whole = [](const std::string& file) {
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::absolute(file, error);
+        return (error ? std::filesystem::path(file) : path).lexically_normal();
+    };
+    const std::filesystem::path used = whole(RegistryFile());
+    return used == whole(DefaultRegistryFile()) ? std::string() : used.string();
+#endif
 }
 
 namespace {

@@ -18,6 +18,10 @@
 std::string RegistryFile();
 // Sets (or, with an empty path, clears) a process-wide override of RegistryFile().
 void SetRegistryFile(const std::string& path);
+// The registry file this process uses, as a program started elsewhere must be told of it
+// (its whole path); empty when that is the default file, which every program finds by
+// itself, and on Windows, where the registry is no file.
+std::string RegistryFileToName();
 
 // The key below HKEY_CURRENT_USER under which every key path is opened: empty (the user's own
 // keys) unless $QUARVEL_REGISTRY_ROOT or SetRegistryRoot names one, as tests do to get keys of

@@ -136,6 +136,18 @@ QString ElidePath(const QFontMetrics& metrics, const QString& path, int width) {
     return metrics.elidedText(path, Qt::ElideMiddle, width);
 }
 
+QString ShownText(const QFontMetrics& metrics, const QString& text, int width, TEllipsis ellipsis) {
+    switch (ellipsis) {
+    case TEllipsis::End:
+        return metrics.elidedText(text, Qt::ElideRight, width);
+    case TEllipsis::Path:
+        return ElidePath(metrics, text, width);
+    case TEllipsis::None:
+        break;
+    }
+    return text;
+}
+
 TCanvas::TCanvas(QPainter& painter, const QWidget& widget)
     : FPainter(painter), FWidget(widget), FPalette(widget.palette()), FFont(widget.font()),
       FBrush(SysColor(FPalette, TSysColor::Window)),
@@ -164,12 +176,8 @@ QRect TCanvas::DrawRaisedInnerEdge(const QRect& rect) {
 void TCanvas::DrawText(const QRect& rect, const QString& text, TEllipsis ellipsis) {
     if (rect.isEmpty())
         return;
-    const QFontMetrics metrics(FFont, FPainter.device());
-    QString shown = text;
-    if (ellipsis == TEllipsis::End)
-        shown = metrics.elidedText(text, Qt::ElideRight, rect.width());
-    else if (ellipsis == TEllipsis::Path)
-        shown = ElidePath(metrics, text, rect.width());
+    const QString shown =
+        ShownText(QFontMetrics(FFont, FPainter.device()), text, rect.width(), ellipsis);
     FPainter.save();
     FPainter.setClipRect(rect, Qt::IntersectClip);
     FPainter.setFont(FFont);

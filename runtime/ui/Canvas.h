@@ -55,6 +55,8 @@ enum class TEllipsis {
 // A path shortened to width: whole when it fits; else its beginning, an ellipsis and the
 // whole last component (from the last separator on) when that fits; else cut in the middle.
 QString ElidePath(const QFontMetrics& metrics, const QString& path, int width);
+// The text as DrawText shows it in width: cut as ellipsis says when it does not fit.
+QString ShownText(const QFontMetrics& metrics, const QString& text, int width, TEllipsis ellipsis);
 
 class TCanvas {
 public:

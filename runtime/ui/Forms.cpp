@@ -73,6 +73,21 @@ void CenterOnScreen(QWidget& window) {
                 area.y() + (area.height() - outer.height()) / 2);
 }
 
+TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TSpeedButton::keyPressEvent(QKeyEvent* event) {
+    // Enter presses the focused button, not the form's default one.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        event->accept();
+        return;
+    }
+    QToolButton::keyPressEvent(event);
+}
+
 void TForm::reject() {
     done(mrCancel);
 }

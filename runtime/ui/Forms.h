@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QToolButton>
 #include <QWidget>
 
 #include <utility>
@@ -37,6 +38,17 @@ void UseRuntimeListMetrics(QComboBox& combo);
 // Moves a top-level window, frame included, to the centre of the screen it is on (not over
 // the window that opened it).
 void CenterOnScreen(QWidget& window);
+
+// A small picture button beside a field. Unlike the runtime's speed button it takes the focus
+// from the keyboard, so the keyboard reaches what it does: Tab stops at it, and Space or Enter
+// presses it.
+class TSpeedButton : public QToolButton {
+public:
+    explicit TSpeedButton(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
 
 // A fixed-size form: centred on the screen when shown, FormShow run before it appears, and
 // Escape or the close box ending it with mrCancel. A form with a help context opens that topic

@@ -3,12 +3,12 @@
 #include "Desktop.h"
 
 #include "FolderChooser.h"
+#include "HelpWindow.h"
 #include "Paths.h"
 #include "TextBytes.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
-#include <QUrl>
 
 #include <functional>
 #include <utility>
@@ -188,9 +187,9 @@ void QtModalInteraction::ShowHelp(const QString& helpFile, int context) {
             QStringLiteral("Help topic %1 of \"%2\" was not found.").arg(context).arg(helpFile), 0);
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(topic)))
-        ErrorBox(QApplication::activeWindow(),
-                 QStringLiteral("Could not open the help topic \"%1\".").arg(topic), 0);
+    // The dialog that asks is modal; its help window belongs to it.
+    QWidget* owner = QApplication::activeModalWidget();
+    ShowHelpWindow(topic, owner ? owner : QApplication::activeWindow());
 }
 
 bool QtModalInteraction::StartProgram(const QString& program, const QStringList& arguments) {

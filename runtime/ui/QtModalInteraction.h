@@ -10,7 +10,8 @@ namespace ui {
 
 // Real dialogs, message boxes, help and program starts. Every dialog it runs goes through
 // ShowModal, the one place that enters a modal event loop. Help topics are looked for in the
-// folders the application gives.
+// folders the application gives and shown in the application's own help window, beside the
+// dialog that asked, which stays modal.
 class QtModalInteraction : public ModalInteraction {
 public:
     QtModalInteraction() = default;

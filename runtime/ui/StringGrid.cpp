@@ -82,6 +82,10 @@ public:
                 return FGrid.OnAccessibleText(col, row, static_cast<Qt::ItemDataRole>(role));
             return role == Qt::AccessibleTextRole ? FGrid.Cell(col, row) : QString();
         }
+        if (role == Qt::ToolTipRole) {
+            const QString hint = FGrid.OnCellHint ? FGrid.OnCellHint(col, row) : QString();
+            return hint.isEmpty() ? QVariant() : QVariant(hint);
+        }
         if (role != Qt::DisplayRole && role != Qt::EditRole)
             return {};
         return FGrid.Cell(col, row);
@@ -273,6 +277,12 @@ TStringGrid::TStringGrid(QWidget* parent, int colCount, int rowCount)
     setSelectionModel(selection);
     delete initial;
     setItemDelegate(new Delegate(*this));
+    connect(selection, &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (OnCurrentChanged && current.isValid())
+                    OnCurrentChanged(current.column(), current.row() + FixedRowCount,
+                                     previous.isValid() ? previous.row() + FixedRowCount : -1);
+            });
 
     setSelectionMode(QAbstractItemView::NoSelection);
     setTabKeyNavigation(false);
@@ -473,6 +483,18 @@ void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
     }
     if (leave)
         focusNextPrevChild(forward);
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent* event) {
+    if (OnKeyDown) {
+        int key = event->key();
+        OnKeyDown(key, event->modifiers());
+        if (key == 0) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void TStringGrid::mousePressEvent(QMouseEvent* event) {

@@ -38,8 +38,14 @@ public:
         OnDrawCell;
     // Asked before (col, row) becomes the current cell; clearing canSelect refuses it.
     std::function<void(int col, int row, bool& canSelect)> OnSelectCell;
+    // After the current cell moved, whatever moved it (keys, the mouse, code, or the removal
+    // of its row): the new current cell and the row it left.
+    std::function<void(int col, int row, int previousRow)> OnCurrentChanged;
     std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>
         OnMouseDown;
+    // A key pressed in the grid (not in its editor), before the grid uses it; setting key to 0
+    // takes it.
+    std::function<void(int& key, Qt::KeyboardModifiers shift)> OnKeyDown;
     // Every change of the in-place editor's text, keystroke by keystroke.
     std::function<void(int col, int row, const QString& text)> OnSetEditText;
     std::function<void()> OnDblClick;
@@ -47,6 +53,8 @@ public:
     // Qt::AccessibleDescriptionRole, as the model is asked. Asked each time it reads the cell,
     // so it follows the cell as it is now. Without it a cell reads as its text.
     std::function<QString(int col, int row, Qt::ItemDataRole role)> OnAccessibleText;
+    // The tooltip of a non-fixed cell, asked when the mouse rests on it; empty: none.
+    std::function<QString(int col, int row)> OnCellHint;
 
     explicit TStringGrid(QWidget* parent = nullptr, int colCount = 5, int rowCount = 5);
     ~TStringGrid() override;
@@ -101,6 +109,7 @@ public:
     bool CanFocus() const;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;

@@ -3,6 +3,7 @@
 #include "AddinFixture.h"
 
 #include "FavConsts.h"
+#include "FavRecovery.h"
 #include "FavUtils.h"
 #include "Registry.h"
 #include "RegistryLock.h"
@@ -130,7 +131,8 @@ TEST_F(ExpertLifeTest, UnreadableFavoritesStopTheLoadAndAreLeftAlone) {
             const std::string message = e.what();
             EXPECT_EQ(message.substr(0, prefix.size()), prefix);
             EXPECT_GT(message.size(), prefix.size()) << "the reason is missing";
-            const std::string hint = "run: favorites repair";
+            // The repair of this registry file (RepairTest checks how it is named).
+            const std::string hint = "run: " + RepairCommand();
             EXPECT_EQ(message.substr(message.size() - hint.size()), hint) << message;
         }
         EXPECT_EQ(host.TopLevelNames(), HostMenus);

@@ -78,25 +78,26 @@ TEST_F(FavoriteMenuTest, SeparatorsStandBetweenKindClassesOnly) {
     }
 }
 
-TEST_F(FavoriteMenuTest, CaptionsShowAliasOrPathAndDotsForFolders) {
+TEST_F(FavoriteMenuTest, CaptionsShowAliasOrPathAndDotsForFoldersHintsThePath) {
     struct Case {
         int type;
-        std::string path, alias, caption;
+        std::string path, alias, caption, hint;
     };
     const std::vector<Case> cases = {
-        {fitUnit, "/p/Main.pas", "Main unit", "&0 Main unit"},
-        {fitUnit, "/p/Main.pas", "", "&0 /p/Main.pas"},
-        {fitUnit, "/p/Main.pas", "   ", "&0 /p/Main.pas"},
-        {fitUnit, "/p/Main.pas", "  padded ", "&0   padded "},
-        {fitFolder, "/p/src", "Sources", "&0 Sources..."},
-        {fitFolder, "/p/src", " ", "&0 /p/src..."},
-        {fitGroup, "", "Tools", "&0 Tools"},
+        {fitUnit, "/p/Main.pas", "Main unit", "&0 Main unit", "/p/Main.pas"},
+        {fitUnit, "/p/Main.pas", "", "&0 /p/Main.pas", ""},
+        {fitUnit, "/p/Main.pas", "   ", "&0 /p/Main.pas", ""},
+        {fitUnit, "/p/Main.pas", "  padded ", "&0   padded ", "/p/Main.pas"},
+        {fitFolder, "/p/src", "Sources", "&0 Sources...", "/p/src"},
+        {fitFolder, "/p/src", " ", "&0 /p/src...", ""},
+        {fitGroup, "", "Tools", "&0 Tools", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
         StoreFavorites({Record(0, 0, c.type, 7, c.path, c.alias)}, 7);
         CreateExpert();
         EXPECT_EQ(CaptionOf(host, "FavItem_0_7"), c.caption);
+        EXPECT_EQ(host.Find("FavItem_0_7")->hint, c.hint);
         expert.reset();
     }
 }

@@ -5,7 +5,7 @@
 
 std::unique_ptr<TIMenuItemIntf> FakeMenuItem::MenuInsertItem(int index, const std::string& caption,
                                                              const std::string& name,
-                                                             const std::string&, int, int, int,
+                                                             const std::string& hint, int, int, int,
                                                              int flags, TIMenuClickEvent onClick) {
     const auto node = FNode.lock();
     if (!node)
@@ -15,6 +15,7 @@ std::unique_ptr<TIMenuItemIntf> FakeMenuItem::MenuInsertItem(int index, const st
     auto child = std::make_shared<FakeMenuNode>();
     child->name = name;
     child->caption = caption;
+    child->hint = hint;
     child->flags = flags;
     child->onClick = std::move(onClick);
     child->parent = node.get();

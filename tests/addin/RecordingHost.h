@@ -12,6 +12,7 @@
 struct FakeMenuNode {
     std::string name;
     std::string caption;
+    std::string hint;
     int flags = 0;
     TIMenuClickEvent onClick;
     FakeMenuNode* parent = nullptr;

@@ -2,6 +2,7 @@
 #include "HostTestSupport.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -63,10 +64,17 @@ TEST(IdeShellCommandLine, AnsweredWithoutADisplay) {
         std::string out; // the start of standard output
         std::string err; // the start of standard error
     };
+    const QTemporaryDir dir;
+    const QString registry = dir.filePath(QStringLiteral("HKEY_CURRENT_USER.reg"));
+    const std::string noDisplay = "ide-shell: cannot open a display (DISPLAY is not set)\n";
     const Case cases[] = {
         {{"--version"}, 0, "ide-shell " QUENDLE_VERSION "\n", ""},
         {{"--help"}, 0, "Usage: ", ""},
+        {{"--help-topic", "Morvith.hlp:70"}, 0, "/", ""},
         {{"--no-such-option"}, 1, "", "ide-shell: Unknown option 'no-such-option'.\n"},
+        {{"--dump-menu", "--registry", registry}, 0, HostMenusBefore, ""},
+        {{"--registry", registry}, 1, "", noDisplay},
+        {{"--project", "Sample.dpr"}, 1, "", noDisplay},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());

@@ -19,8 +19,9 @@ namespace {
 
 std::unique_ptr<TIMenuItemIntf> Insert(TIMenuItemIntf& menu, int index, const std::string& name,
                                        const std::string& caption = "x",
-                                       TIMenuClickEvent onClick = nullptr) {
-    return menu.MenuInsertItem(index, caption, name, "", 0, 0, 0, DefaultMenuFlags,
+                                       TIMenuClickEvent onClick = nullptr,
+                                       const std::string& hint = "") {
+    return menu.MenuInsertItem(index, caption, name, hint, 0, 0, 0, DefaultMenuFlags,
                                std::move(onClick));
 }
 
@@ -111,8 +112,12 @@ TEST_F(QtHostMenuTest, SeparatorsAndSubMenus) {
     EXPECT_EQ(groupAction->menu(), nullptr);
     EXPECT_EQ(group->MenuGetItemCount(), 0);
 
-    const auto inner = Insert(*group, 0, "FavItem_1_2", "&0 Inner");
+    const auto inner = Insert(*group, 0, "FavItem_1_2", "&0 Inner", nullptr, "/p/Inner.pas");
     ASSERT_NE(groupAction->menu(), nullptr);
+    // Hints show as tooltips, in the menu and in its sub-menus.
+    EXPECT_EQ(ActionOf(*inner)->toolTip(), "/p/Inner.pas");
+    EXPECT_TRUE(groupAction->menu()->toolTipsVisible());
+    EXPECT_TRUE(ActionOf(*menu)->menu()->toolTipsVisible());
     EXPECT_EQ(group->MenuGetName(), "FavItem_0_1");
     EXPECT_EQ(group->MenuGetCaption(), "&0 Group");
     EXPECT_EQ(group->MenuGetItemCount(), 1);

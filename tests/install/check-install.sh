@@ -49,6 +49,13 @@ commands=$(sed -n 's/^  \([a-z][a-z-]*\).*/\1/p' <<<"$help")
 for command in $commands; do
     grep -q "^$command\b" <<<"$manual" || fail "the manual page lacks the command $command"
 done
+# Both manual pages say what --help does not.
+for program in favorites ide-shell; do
+    page=$(gzip -dc "$prefix/share/man/man1/$program.1.gz")
+    for section in ENVIRONMENT FILES '"EXIT STATUS"' EXAMPLES; do
+        grep -q "^\.SH $section\$" <<<"$page" || fail "the manual page of $program lacks $section"
+    done
+done
 "$prefix/bin/favorites" --registry "$work/registry.reg" list >/dev/null ||
     fail "favorites list failed"
 

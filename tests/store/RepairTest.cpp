@@ -2,6 +2,7 @@
 #include "Exception.h"
 #include "FavRecovery.h"
 #include "FavTestSupport.h"
+#include "Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,19 @@ void ExpectSound(const TFavoriteItems& repaired, const TRepairOutcome& outcome) 
     EXPECT_EQ(outcome.Recovered, repaired.Items().Count());
     EXPECT_LE(outcome.Recovered, outcome.Seen);
 }
+
+#ifndef _WIN32
+TEST(RepairCommand, NamesAnotherRegistryFileAsAShellReadsIt) {
+    for (const auto& [file, command] :
+         {std::pair{"/tmp/a.reg", "favorites --registry /tmp/a.reg repair"},
+          std::pair{"/tmp/my favs/it's.reg",
+                    "favorites --registry '/tmp/my favs/it'\\''s.reg' repair"}}) {
+        SetRegistryFile(file);
+        EXPECT_EQ(RepairHint(), std::string("To recover what can still be read, run: ") + command);
+    }
+    SetRegistryFile("");
+}
+#endif
 
 TEST(RepairFavoriteStream, RecoversWhatCanStillBeRead) {
     const Bytes five = Value(Five, 9);

@@ -512,10 +512,11 @@ TEST_F(FavoritesToolFiles, AddThenListTheTree) {
     EXPECT_EQ(nested.status, 0) << nested.err;
 
     const std::string tree =
-        "Unit \"Unit1.pas\" " + At("/Unit1.pas") + "\n" + "Folder \"Sources\" " + At("/src/") +
-        "\n" + "Folder \"src\" " + At("/src/") + "\n" + "Group \"Tools\" (id 4)\n" +
-        "  Project \"Proj.dpr\" " + At("/Proj.dpr") + "\n" + "  Unit \"U\" " + At("/Unit1.pas") +
-        "\n" + "  File \"notes.txt\" " + At("/notes.txt") + "\n";
+        "Unit \"Unit1.pas\" (id 1) " + At("/Unit1.pas") + "\n" + "Folder \"Sources\" (id 2) " +
+        At("/src/") + "\n" + "Folder \"src\" (id 3) " + At("/src/") + "\n" +
+        "Group \"Tools\" (id 4)\n" + "  Project \"Proj.dpr\" (id 5) " + At("/Proj.dpr") + "\n" +
+        "  Unit \"U\" (id 7) " + At("/Unit1.pas") + "\n" + "  File \"notes.txt\" (id 6) " +
+        At("/notes.txt") + "\n";
     const Result list = Fav({"list"});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out, tree);
@@ -523,11 +524,11 @@ TEST_F(FavoritesToolFiles, AddThenListTheTree) {
     fs::remove(dir / "notes.txt");
     fs::remove(dir / "src");
     EXPECT_EQ(Fav({"list"}).out,
-              "Unit \"Unit1.pas\" " + At("/Unit1.pas") + "\n" + "Folder \"Sources\" " +
-                  At("/src/") + " [missing]\n" + "Folder \"src\" " + At("/src/") + " [missing]\n" +
-                  "Group \"Tools\" (id 4)\n" + "  Project \"Proj.dpr\" " + At("/Proj.dpr") + "\n" +
-                  "  Unit \"U\" " + At("/Unit1.pas") + "\n" + "  File \"notes.txt\" " +
-                  At("/notes.txt") + " [missing]\n");
+              "Unit \"Unit1.pas\" (id 1) " + At("/Unit1.pas") + "\n" + "Folder \"Sources\" (id 2) " +
+                  At("/src/") + " [missing]\n" + "Folder \"src\" (id 3) " + At("/src/") +
+                  " [missing]\n" + "Group \"Tools\" (id 4)\n" + "  Project \"Proj.dpr\" (id 5) " +
+                  At("/Proj.dpr") + "\n" + "  Unit \"U\" (id 7) " + At("/Unit1.pas") + "\n" +
+                  "  File \"notes.txt\" (id 6) " + At("/notes.txt") + " [missing]\n");
 }
 
 TEST_F(FavoritesToolFiles, AddMakesRelativePathsAbsolute) {
@@ -608,7 +609,7 @@ TEST_F(FavoritesToolFiles, RawValueExportAndImport) {
     const Result imported = Fav({"import-value"}, value);
     EXPECT_EQ(imported.status, 0) << imported.err;
     EXPECT_EQ(Value(), value);
-    EXPECT_EQ(Fav({"list"}).out, "File \"a\" /x/a.txt [missing]\n");
+    EXPECT_EQ(Fav({"list"}).out, "File \"a\" (id 5) /x/a.txt [missing]\n");
 
     const std::string before = Stored();
     for (const std::string& bad : {std::string(), std::string("garbage"), value.substr(0, 20)}) {
@@ -694,9 +695,14 @@ TEST_F(FavoritesToolFiles, UnreadableStoreIsLeftAlone) {
     TRegValue text;
     text.Kind = TRegValueKind::String;
     text.Text = "text";
-    const std::vector<std::pair<TRegValue, const char*>> stores = {
+    // The message names the repair of the registry in use.
+    const std::string repair = registry->File().empty()
+                                   ? std::string("favorites repair")
+                                   : "favorites --registry " + registry->File() + " repair";
+    const std::vector<std::pair<TRegValue, std::string>> stores = {
         {damaged, "the stored favorites (HKEY_CURRENT_USER\\Favorites\\Items) cannot be read"},
         {text, "Invalid data type for 'Items'"},
+        {damaged, ". To recover what can still be read, run: " + repair},
     };
     for (const auto& [store, says] : stores) {
         SCOPED_TRACE(says);
@@ -1308,11 +1314,11 @@ TEST_F(FavoritesToolWinRegistry, AddListAndTheStoredValue) {
 
     // Paths come back absolute and with the native separator.
     const std::string tree =
-        "Unit \"Unit1.pas\" " + d + "\\Unit1.pas\nFolder \"Sources\" " + d + "\\src\\\n";
+        "Unit \"Unit1.pas\" (id 1) " + d + "\\Unit1.pas\nFolder \"Sources\" (id 2) " + d + "\\src\\\n";
     EXPECT_EQ(RunTool({"list"}).out, tree);
     fs::remove(dir / "src");
-    EXPECT_EQ(RunTool({"list"}).out, "Unit \"Unit1.pas\" " + d +
-                                         "\\Unit1.pas\nFolder \"Sources\" " + d +
+    EXPECT_EQ(RunTool({"list"}).out, "Unit \"Unit1.pas\" (id 1) " + d +
+                                         "\\Unit1.pas\nFolder \"Sources\" (id 2) " + d +
                                          "\\src\\ [missing]\n");
 
     // export-value gives the REG_BINARY value as stored.

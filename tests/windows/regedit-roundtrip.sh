@@ -82,7 +82,7 @@ win regedit /S 'C:\linux.reg' </dev/null >/dev/null 2>&1 || fail "regedit /S"
 win "$win_fav" export-value >"$work/back.bin" || fail "favorites.exe export-value after import"
 cmp "$work/value.bin" "$work/back.bin" || fail "Linux to Windows: the bytes differ"
 win "$win_fav" list >"$work/list.txt" || fail "favorites.exe list"
-grep -q 'Unit "Unit1.pas" C:\\Apps\\Unit1.pas \[missing\]' "$work/list.txt" ||
+grep -q 'Unit "Unit1.pas" (id 2) C:\\Apps\\Unit1.pas \[missing\]' "$work/list.txt" ||
     fail "favorites.exe list shows: $(cat "$work/list.txt")"
 
 step "passed"

@@ -125,7 +125,7 @@ gone 'Add To Favorites' 30 || fail "Enter left the Add To Favorites dialog open"
 
 step "the favorite is in Wine's registry while the shell runs"
 win "$bin/favorites.exe" list >"$work/list.txt" 2>&1 || fail "favorites.exe list: $(cat "$work/list.txt")"
-grep -qF 'Project "Sample.dpr" C:\Sample\Sample.dpr' "$work/list.txt" ||
+grep -qF 'Project "Sample.dpr" (id 1) C:\Sample\Sample.dpr' "$work/list.txt" ||
     fail "favorites.exe list shows: $(cat "$work/list.txt")"
 keys "$main" alt+a
 sleep 1

@@ -14,8 +14,7 @@ namespace {
 
 std::string Describe(std::string_view record) {
     const std::array<std::string_view, 6> fields = RecordFields(record);
-    return ListKindWord(FieldInt(fields[2])) + " \"" + std::string(fields[5]) + "\" (id " +
-           std::to_string(FieldInt(fields[3])) + ")";
+    return ItemLabel(FieldInt(fields[2]), fields[5], FieldInt(fields[3]));
 }
 
 // The first record carrying the id; the top level (id 0) has no record.

@@ -32,6 +32,8 @@ bool JsonOption(const Args& args, const std::string& command);
 bool TakeOption(const Args& args, std::size_t& i, std::string_view name, std::string& value);
 // The store's kind words, plus "Group" and "Type N" for the other codes.
 std::string ListKindWord(int type);
+// An item as the tool names it, with the id the commands take: Unit "Main" (id 12).
+std::string ItemLabel(int type, std::string_view alias, int id);
 
 // Loads the stored favorites; any error ends the command before anything is written.
 void Load(TFavoriteItems& items);

@@ -40,7 +40,7 @@ Off Windows the registry is the file given by --registry, else $QUARVEL_REGISTRY
 $XDG_CONFIG_HOME/Quarvel/HKEY_CURRENT_USER.reg.
 
 Commands:
-  list [--json]               show the favorites as a tree, groups with their ids;
+  list [--json]               show the favorites as a tree, each with its id;
                               missing files and folders are marked [missing]; with
                               --json the tree as a JSON document (id, kind, type,
                               alias, path, exists, children)
@@ -162,6 +162,10 @@ std::string ListKindWord(int type) {
     return word.empty() ? "Type " + std::to_string(type) : word;
 }
 
+std::string ItemLabel(int type, std::string_view alias, int id) {
+    return ListKindWord(type) + " \"" + std::string(alias) + "\" (id " + std::to_string(id) + ")";
+}
+
 std::string ValueKey() {
     return TFavoriteItems().RegistryKeyName();
 }
@@ -172,7 +176,7 @@ void Load(TFavoriteItems& items) {
         items.LoadFromReg();
     } catch (const EReadError& e) {
         throw ToolError("the stored favorites (" + ValueKey() + "\\" + std::string(sFavIdent) +
-                        ") cannot be read: " + e.Message());
+                        ") cannot be read: " + e.Message() + ". " + RepairHint());
     }
 }
 
@@ -307,14 +311,12 @@ int CmdList(const Args& args) {
     WalkTree(
         items, 0,
         [&](const TTreeItem& item) {
-            out << std::string(2 * depth, ' ') << ListKindWord(item.Type) << " \"" << item.Alias
-                << "\"";
+            // Each with its id, which add --parent, remove, rename and move take.
+            out << std::string(2 * depth, ' ') << ItemLabel(item.Type, item.Alias, item.Id);
             if (!item.Path.empty())
                 out << " " << item.Path;
-            if (item.Type == fitGroup) { // the id that add --parent takes
-                out << " (id " << std::to_string(item.Id) << ")";
+            if (item.Type == fitGroup)
                 ++depth;
-            }
             if (existence.Missing(item.Type, item.Path))
                 out << " [missing]";
             out << "\n";

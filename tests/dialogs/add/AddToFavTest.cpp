@@ -215,9 +215,8 @@ TEST_F(AddToFavTest, FormControlsAtTheirBoundsInTabOrder) {
         EXPECT_EQ(text, c.text);
     }
 
-    // The speed buttons take no focus and show the folder greyed while disabled.
+    // The speed buttons show the folder greyed while disabled.
     for (QToolButton* browse : {wnd.btnItem, wnd.btnGroup}) {
-        EXPECT_EQ(browse->focusPolicy(), Qt::NoFocus);
         const QImage normal = browse->icon().pixmap(16, 16, QIcon::Normal).toImage();
         const QImage greyed = browse->icon().pixmap(16, 16, QIcon::Disabled).toImage();
         EXPECT_EQ(normal.size(), QSize(16, 16));
@@ -227,9 +226,10 @@ TEST_F(AddToFavTest, FormControlsAtTheirBoundsInTabOrder) {
     }
 
     EXPECT_TRUE(wnd.btnOk->isDefault());
-    QWidget* expected[] = {wnd.rdoCurrentProject, wnd.rdoCurrentFile, wnd.rdoItem,   wnd.cmbItem,
-                           wnd.edtItem,           wnd.rdoGroup,       wnd.cmbGroup,  wnd.edtGroup,
-                           wnd.edtAlias,          wnd.btnOk,          wnd.btnCancel, wnd.btnHelp};
+    QWidget* expected[] = {wnd.rdoCurrentProject, wnd.rdoCurrentFile, wnd.rdoItem,  wnd.cmbItem,
+                           wnd.edtItem,           wnd.btnItem,        wnd.rdoGroup, wnd.cmbGroup,
+                           wnd.edtGroup,          wnd.btnGroup,       wnd.edtAlias, wnd.btnOk,
+                           wnd.btnCancel,         wnd.btnHelp};
     // The next widget that Tab stops at (the chain also holds the boxes and labels).
     const auto nextTabStop = [](QWidget* w) {
         do
@@ -605,6 +605,30 @@ TEST_F(AddToFavTest, KeyboardAlone) {
     });
     EXPECT_EQ(cancelled, nullptr);
     EXPECT_EQ(modal.Errors().size(), 0u);
+}
+
+TEST_F(AddToFavTest, AGroupOfChosenFilesFromTheKeyboard) {
+    modal.QueueOpenFileCancel();
+    modal.QueueOpenFile({Path("~/Src/Main.pas"), Path("~/readme.txt")});
+    const auto request = Run({}, [this](TAddToFavoritesWnd& wnd) {
+        wnd.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&wnd));
+        QTest::keyClick(&wnd, Qt::Key_G, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&wnd] { return wnd.rdoGroup->isChecked(); }));
+        // To the kind, up to "Selected Files", to the path field, to its browse button.
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Up, Qt::Key_Tab, Qt::Key_Tab})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(QApplication::focusWidget(), wnd.btnGroup);
+        QTest::keyClick(wnd.btnGroup, Qt::Key_Space);  // the open dialog, cancelled
+        QTest::keyClick(wnd.btnGroup, Qt::Key_Return); // again, two files chosen
+        EXPECT_EQ(modal.OpenFiles().size(), 2u);
+        EXPECT_TRUE(wnd.isVisible()) << "Enter on the browse button pressed OK too";
+        QTest::keyClick(wnd.btnGroup, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return ScriptedModalInteraction::ResultOf(wnd);
+    });
+    EXPECT_EQ(Lines(request.get()),
+              (std::vector<std::string>{"5", "Src", root + "readme.txt", root + "Src/Main.pas"}));
 }
 
 TEST_F(AddToFavTest, TheDialogIsFreedOnEveryPath) {

@@ -1,5 +1,6 @@
-// Not a test: saves a picture of the Add To Favorites dialog in each of its four modes into
-// the folder given as the first argument, over the sample project given as the second.
+// Not a test: saves a picture of the Add To Favorites dialog in each of its four modes, and one
+// with the keyboard's focus on a browse button, into the folder given as the first argument,
+// over the sample project given as the second.
 #include "AddToFav.h"
 #include "AddToFavoritesWnd.h"
 #include "ScriptedModal.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -45,6 +47,18 @@ int main(int argc, char** argv) {
              emit w.cmbGroup->activated(0);
              modal.QueueOpenFile({sample + "/MainForm.pas", sample + "/Utils.pas"});
              w.btnGroup->click();
+         }},
+        {"add-browse-focus.png",
+         [&](TAddToFavoritesWnd& w) {
+             w.rdoItem->click();
+             w.cmbItem->setCurrentIndex(1);
+             w.edtItem->setText(sample + "/Sources");
+             w.activateWindow();
+             QApplication::processEvents();
+             // Tab from the path field, as the user presses it.
+             w.edtItem->setFocus();
+             QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+             QApplication::sendEvent(w.edtItem, &tab);
          }},
     };
     for (const auto& picture : pictures) {

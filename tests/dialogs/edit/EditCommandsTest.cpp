@@ -127,6 +127,25 @@ TEST_F(EditCommandsTest, DeleteKeepsTheRowsTheTreeAndTheCopyTogether) {
     EXPECT_TRUE(Copy().empty());
 }
 
+TEST_F(EditCommandsTest, TheDeleteKeyIsTheDeleteCommand) {
+    Open({Record(0, 0, fitUnit, 1, "/p/a.pas", "unit"), Record(0, 1, fitGroup, 2, "", "Full"),
+          Record(2, 0, fitFile, 3, "/p/d.txt", "d")},
+         3);
+    wnd->grdItems->setFocus();
+    wnd->grdItems->SetRow(2);
+    QTest::keyClick(wnd->grdItems, Qt::Key_Delete);
+    EXPECT_EQ(modal.ErrorTexts(), QStringList{"Cann't Delete. Item contains sub items."});
+    // In the alias editor it deletes a character, not the favorite.
+    wnd->grdItems->SetRow(1);
+    QTest::keyClick(wnd->grdItems, Qt::Key_F2);
+    QTest::keyClick(Editor(), Qt::Key_Home);
+    QTest::keyClick(Editor(), Qt::Key_Delete);
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_EQ(Aliases(), "nit,Full");
+    QTest::keyClick(wnd->grdItems, Qt::Key_Delete);
+    EXPECT_EQ(Aliases(), "Full");
+}
+
 TEST_F(EditCommandsTest, UpAndDownMoveWithinAKindClassCarryingTheAliases) {
     Open({Record(0, 0, fitProject, 1, "/p/p.dpr", "project"),
           Record(0, 1, fitPackage, 2, "/p/k.dpk", "package"),

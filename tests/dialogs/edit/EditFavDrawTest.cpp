@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <functional>
+#include <tuple>
 
 using ui::TSysColor;
 
@@ -203,6 +206,19 @@ TEST_F(EditFavDrawTest, LongTextsAreCutWithEllipses) {
         << "the path keeps its beginning and its last component";
     EXPECT_TRUE(ShowsCut(shot, CellRect(1, 2).adjusted(3, 0, -2, 0), alias, QString()))
         << "the alias is cut at its end";
+
+    // A cut text reads whole in its cell's tooltip; one shown whole has none.
+    const std::tuple<int, int, QString> tips[] = {
+        {0, 1, ""}, {1, 1, ""}, {0, 2, QString::fromStdString(file)}, {1, 2, alias}};
+    QWidget* viewport = wnd->grdItems->viewport();
+    for (const auto& [col, row, tip] : tips) {
+        const QPoint at =
+            wnd->grdItems->visualRect(wnd->grdItems->model()->index(row - 1, col)).center();
+        QHelpEvent rest(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &rest);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), tip) << col << "," << row;
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(EditFavDrawTest, TheBlankRowOfAnEmptyGroupIsPlain) {

@@ -165,6 +165,31 @@ TEST_F(EditFavTest, ClickingThePictureOrPathMakesTheRowCurrent) {
     EXPECT_EQ(wnd->grdItems->Col(), 1);
 }
 
+TEST_F(EditFavTest, AfterAMouseDragTheButtonsAndUpActOnTheCurrentRow) {
+    // A project, a package, a unit, a file, and the buttons each row enables.
+    const std::vector<std::string> records = {
+        Record(0, 0, fitProject, 1, "/p/a.dpr", "a"), Record(0, 1, fitPackage, 2, "/p/b.dpk", "b"),
+        Record(0, 2, fitUnit, 3, "/p/c.pas", "c"), Record(0, 3, fitFile, 4, "/p/d.txt", "d")};
+    const char* const byRow[] = {"", "PAED-N", "PAEDU-", "PAED-N", "PAEDU-"};
+    const auto centre = [this](int col, int row) {
+        return wnd->grdItems->visualRect(wnd->grdItems->model()->index(row - 1, col)).center();
+    };
+    // From the unit onto the package: by the picture (never a current cell), by the alias.
+    for (const int col : {0, 1}) {
+        SCOPED_TRACE(col);
+        Open(records, 4);
+        QTest::mousePress(wnd->grdItems->viewport(), Qt::LeftButton, {}, centre(col, 3));
+        QTest::mouseMove(wnd->grdItems->viewport(), centre(col, 2));
+        QTest::mouseRelease(wnd->grdItems->viewport(), Qt::LeftButton, {}, centre(col, 2));
+        EXPECT_EQ(wnd->grdItems->Row(), col == 0 ? 3 : 2);
+        EXPECT_EQ(Buttons(), byRow[wnd->grdItems->Row()]);
+        AccessKey(Qt::Key_U);
+        for (int r = 1; r <= 4; ++r)
+            EXPECT_EQ(GetIntPart(wnd->grdItems->Cell(0, r).toStdString(), 2, '|') / 2, (r - 1) / 2)
+                << "row " << r << " holds another kind class";
+    }
+}
+
 TEST_F(EditFavTest, TypedAliasesAreWrittenBackOnLeavingAndOnOk) {
     const std::vector<std::string> records = {Record(0, 0, fitUnit, 1, "/p/a.pas", "a"),
                                               Record(0, 1, fitGroup, 2, "", "G"),

@@ -1,12 +1,17 @@
 // Not a test: saves pictures of the Edit Favorites dialog over a few sample favorites (some
 // groups, a missing file, a long path) into the folder given as the first argument, over the
-// sample project given as the second: as it opens, and after a few commands.
+// sample project given as the second: as it opens, with the tooltip of a shortened path, its
+// help window (from the help topics folder given as the third), and after a few commands.
 #include "EditFavoritesWnd.h"
 #include "FavUtils.h"
+#include "HelpWindow.h"
+#include "QtModalInteraction.h"
 #include "Records.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -16,8 +21,8 @@ using testsupport::Record;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: grab_edit OUTPUT-FOLDER SAMPLE-PROJECT-FOLDER\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: grab_edit OUTPUT-FOLDER SAMPLE-PROJECT-FOLDER HELP-FOLDER\n");
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -45,15 +50,55 @@ int main(int argc, char** argv) {
     dialog.show();
     QApplication::processEvents();
     dialog.grdItems->SetRow(3);
-    const auto save = [&](const char* name) {
+    const auto saveOf = [&](QWidget& window, const char* name) {
         QApplication::processEvents();
-        if (dialog.grab().save(out.filePath(QString::fromLatin1(name))))
+        if (window.grab().save(out.filePath(QString::fromLatin1(name))))
             return true;
         std::fprintf(stderr, "could not save %s\n", name);
         return false;
     };
+    const auto save = [&](const char* name) { return saveOf(dialog, name); };
     if (!save("edit-favorites.png"))
         return 1;
+
+    // The mouse resting on the shortened path of "Text tools": the dialog and its tooltip, a
+    // window of its own, in one picture.
+    QWidget* viewport = dialog.grdItems->viewport();
+    const QPoint at = dialog.grdItems->visualRect(dialog.grdItems->model()->index(2, 0)).center();
+    QHelpEvent rest(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &rest);
+    QApplication::processEvents();
+    QWidget* tip = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->inherits("QTipLabel") && window->isVisible())
+            tip = window;
+    if (tip == nullptr) {
+        std::fprintf(stderr, "no tooltip shown\n");
+        return 1;
+    }
+    const QRect area = dialog.geometry().united(tip->geometry());
+    QPixmap both(area.size());
+    both.fill(Qt::white);
+    {
+        QPainter painter(&both);
+        painter.drawPixmap(dialog.pos() - area.topLeft(), dialog.grab());
+        painter.drawPixmap(tip->pos() - area.topLeft(), tip->grab());
+    }
+    tip->hide();
+    if (!both.save(out.filePath(QStringLiteral("edit-favorites-tooltip.png"))))
+        return 1;
+
+    // F1's help window, shown through the application's seam as in the IDE.
+    ui::QtModalInteraction modal({QString::fromLocal8Bit(argv[3])});
+    ui::ScopedModal installed(modal);
+    dialog.activateWindow();
+    QApplication::processEvents();
+    dialog.btnHelp->click();
+    ui::THelpWindow* help = ui::ShownHelpWindow(&dialog);
+    if (help == nullptr || !saveOf(*help, "help-window.png"))
+        return 1;
+    help->close();
+    dialog.activateWindow();
 
     // "Old reports" up, "Read me" deleted, the group "Units" renamed as if typed, a new group.
     dialog.grdItems->SetRow(4);

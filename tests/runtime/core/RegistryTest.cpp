@@ -246,13 +246,16 @@ TEST(RegistryFile, OverrideThenEnvironmentThenConfigFolder) {
         const char* config;
         const char* home;
         const char* expected;
+        const char* toName; // what another program must be told: the default file goes unsaid
     };
     const Case cases[] = {
-        {"/o.reg", "/env.reg", "/cfg", "/home/u", "/o.reg"},
-        {"", "/env.reg", "/cfg", "/home/u", "/env.reg"},
-        {"", "", "/cfg", "/home/u", "/cfg/Quarvel/HKEY_CURRENT_USER.reg"},
-        {"", nullptr, nullptr, "/home/u", "/home/u/.config/Quarvel/HKEY_CURRENT_USER.reg"},
-        {"", nullptr, "", "/home/u", "/home/u/.config/Quarvel/HKEY_CURRENT_USER.reg"},
+        {"/o.reg", "/env.reg", "/cfg", "/home/u", "/o.reg", "/o.reg"},
+        {"", "/env.reg", "/cfg", "/home/u", "/env.reg", "/env.reg"},
+        {"", "", "/cfg", "/home/u", "/cfg/Quarvel/HKEY_CURRENT_USER.reg", ""},
+        {"", nullptr, nullptr, "/home/u", "/home/u/.config/Quarvel/HKEY_CURRENT_USER.reg", ""},
+        {"", nullptr, "", "/home/u", "/home/u/.config/Quarvel/HKEY_CURRENT_USER.reg", ""},
+        {"/cfg/./Quarvel/HKEY_CURRENT_USER.reg", nullptr, "/cfg/", "/home/u",
+         "/cfg/./Quarvel/HKEY_CURRENT_USER.reg", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -261,6 +264,7 @@ TEST(RegistryFile, OverrideThenEnvironmentThenConfigFolder) {
         ScopedEnv home("HOME", c.home);
         SetRegistryFile(c.override);
         EXPECT_EQ(RegistryFile(), c.expected);
+        EXPECT_EQ(RegistryFileToName(), c.toName);
         SetRegistryFile("");
     }
 }

@@ -1,11 +1,11 @@
 #include "FolderChooser.h"
+#include "HelpWindow.h"
 #include "QtModalInteraction.h"
 #include "QtPrinters.h"
 #include "TextBytes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -14,7 +14,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
+#include <QTest>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -43,14 +44,6 @@ int Finish(QDialog& dialog) {
 }
 
 // Receives the URLs QDesktopServices would hand to the desktop.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 const QString Filter = QStringLiteral(
     "Delphi file (*.pas;*.bpg;*.dpr;*.dpk)|*.pas;*.bpg;*.dpr;*.dpk|Delphi project "
     "(*.bpg;*.dpr)|*.bpg;*.dpr|Delphi package (*.dpk)|*.dpk|Delphi unit (*.pas)|*.pas|Any file "
@@ -295,10 +288,8 @@ TEST(QtModal, HelpTopicResolution) {
     EXPECT_TRUE(ui::HelpTopicPath("Other.hlp", 5, {}).isEmpty());
 }
 
-TEST(QtModal, ShowHelpOpensTheTopicOrReportsItMissing) {
+TEST(QtModal, ShowHelpShowsTheTopicInAHelpWindowOrReportsItMissing) {
     const HelpFolders folders;
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     DrivenQtModal modal;
     modal.SetHelpFolders(folders.List());
     QStringList errors;
@@ -307,16 +298,20 @@ TEST(QtModal, ShowHelpOpensTheTopicOrReportsItMissing) {
         dialog.reject();
         return Finish(dialog);
     };
-
+    // The dialog that asks, active as in its modal loop: the help window is its own.
+    QDialog asking;
+    asking.show();
+    asking.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&asking));
     modal.ShowHelp(QStringLiteral("Morvith.hlp"), 130);
-    ASSERT_EQ(catcher.urls.size(), 1);
-    EXPECT_TRUE(catcher.urls[0].toLocalFile().endsWith("second/morvith/130.html"));
+    ui::THelpWindow* shown = ui::ShownHelpWindow(&asking);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->parentWidget(), &asking);
+    EXPECT_TRUE(shown->Browser()->source().toLocalFile().endsWith("second/morvith/130.html"));
     EXPECT_TRUE(errors.isEmpty());
 
     modal.ShowHelp(QStringLiteral("Morvith.hlp"), 999);
-    EXPECT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(errors, QStringList{"Help topic 999 of \"Morvith.hlp\" was not found."});
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
 TEST(QtModal, StartProgramReportsWhetherItStarted) {
@@ -340,5 +335,3 @@ TEST(QtModal, StartProgramReportsWhetherItStarted) {
             << c.program.toStdString();
     qputenv("PATH", path);
 }
-
-#include "QtModalTest.moc"

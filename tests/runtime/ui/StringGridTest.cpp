@@ -39,6 +39,10 @@ public:
             canSelect = col == 1;
         };
         grid->OnSetEditText = [this](int, int, const QString& text) { edits << text; };
+        grid->OnCurrentChanged = [this](int col, int row, int previousRow) {
+            changes.push_back(std::to_string(col) + "," + std::to_string(row) + "<-" +
+                              std::to_string(previousRow));
+        };
         auto* ok = new QPushButton(QStringLiteral("OK"), this);
         ok->setGeometry(210, 160, 80, 24);
         ok->setDefault(true);
@@ -67,37 +71,46 @@ public:
     TStringGrid* grid;
     QPushButton* other;
     std::vector<std::string> asked;
+    std::vector<std::string> changes; // "col,row<-previous row"
     QStringList edits;
     int okClicks = 0;
 };
 
-TEST(StringGrid, EveryMoveOfTheCurrentCellIsAskedFirst) {
+TEST(StringGrid, EveryMoveOfTheCurrentCellIsAskedFirstAndReportedAfter) {
     GridDialog d;
+    d.changes.clear();
     const struct {
         const char* name;
         std::function<void()> act;
         const char* asked;
+        const char* changed;
         int col, row;
     } steps[] = {
-        {"code", [&] { d.grid->SetRow(3); }, "1,3", 1, 3},
-        {"up key", [&] { QTest::keyClick(d.grid, Qt::Key_Up); }, "1,2", 1, 2},
-        {"left key refused", [&] { QTest::keyClick(d.grid, Qt::Key_Left); }, "0,2", 1, 2},
+        {"code", [&] { d.grid->SetRow(3); }, "1,3", "1,3<-1", 1, 3},
+        {"up key", [&] { QTest::keyClick(d.grid, Qt::Key_Up); }, "1,2", "1,2<-3", 1, 2},
+        {"left key refused", [&] { QTest::keyClick(d.grid, Qt::Key_Left); }, "0,2", "", 1, 2},
         {"click in column 1",
          [&] { QTest::mouseClick(d.grid->viewport(), Qt::LeftButton, {}, d.CellCentre(1, 1)); },
-         "1,1", 1, 1},
+         "1,1", "1,1<-2", 1, 1},
         {"click in column 0 refused",
          [&] { QTest::mouseClick(d.grid->viewport(), Qt::LeftButton, {}, d.CellCentre(0, 3)); },
-         "0,3", 1, 1},
-        {"out of range: not asked", [&] { d.grid->SetRow(4); }, "", 1, 1},
+         "0,3", "", 1, 1},
+        {"out of range: not asked", [&] { d.grid->SetRow(4); }, "", "", 1, 1},
+        {"its row removed: moved without asking",
+         [&] { d.grid->SetRow(3), d.grid->SetRowCount(3); }, "1,3", "1,3<-1 1,2<-3", 1, 2},
+    };
+    const auto joined = [](std::vector<std::string>& list) {
+        std::string text;
+        for (const std::string& a : list)
+            text += (text.empty() ? "" : " ") + a;
+        list.clear();
+        return text;
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
-        d.asked.clear();
         step.act();
-        std::string asked;
-        for (const std::string& a : d.asked)
-            asked += (asked.empty() ? "" : " ") + a;
-        EXPECT_EQ(asked, step.asked);
+        EXPECT_EQ(joined(d.asked), step.asked);
+        EXPECT_EQ(joined(d.changes), step.changed);
         EXPECT_EQ(d.grid->Col(), step.col);
         EXPECT_EQ(d.grid->Row(), step.row);
     }
