@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the fuzzers need on Debian 12, skipping apt
-# entirely when everything is already there.
+# Installs what the build, the tests and the fuzzers need on Debian 12, and the packages named
+# as arguments (scripts/windows-test.sh names its own), skipping apt entirely when everything
+# is already there.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev
     fonts-liberation2 fonts-dejavu-core xvfb xauth
+    "$@"
 )
 
 missing=()

@@ -12,24 +12,14 @@ cd "$(dirname "$0")/.."
 started=$(date +%s)
 say() { echo "windows-test: $*"; }
 
-packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 dpkg-dev
-          xvfb xauth xdotool x11-apps imagemagick)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    say "installing ${missing[*]}"
+# wine32 is of Debian's i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
     SUDO=""
     [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    export DEBIAN_FRONTEND=noninteractive
-    # wine32 is of Debian's i386 architecture.
-    dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
-    # Waits for another installation's lock instead of failing.
-    $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
-    $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+    $SUDO dpkg --add-architecture i386
 fi
-scripts/install-deps.sh
+scripts/install-deps.sh g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 \
+    xdotool imagemagick
 
 QUENDLE_QT_WINDOWS=$(scripts/build-qt-windows.sh | tail -n 1)
 export QUENDLE_QT_WINDOWS

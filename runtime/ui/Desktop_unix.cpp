@@ -1,5 +1,7 @@
 #include "Desktop.h"
+#include "Display.h"
 
+#include <QByteArray>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -30,5 +32,17 @@ QString NativeFormFamily() {
 void AddShippedFormFont() {}
 
 void UseParentConsole() {}
+
+void UseOffscreenPlatform(int argc, char** argv) {
+    if (!PlatformAsked(argc, argv))
+        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+}
+
+std::string MissingDisplay(int argc, char** argv) {
+    if (PlatformAsked(argc, argv) || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return {};
+    return "DISPLAY is not set";
+}
 
 } // namespace ui

@@ -1,4 +1,5 @@
 #include "Desktop.h"
+#include "Display.h"
 
 #include "FormFont.h"
 
@@ -51,6 +52,14 @@ void UseParentConsole() {
         return;
     std::freopen("CONOUT$", "w", stdout);
     std::freopen("CONOUT$", "w", stderr);
+}
+
+// The windows platform starts with or without a window shown, and needs no font folder as the
+// offscreen one does here.
+void UseOffscreenPlatform(int, char**) {}
+
+std::string MissingDisplay(int, char**) {
+    return {};
 }
 
 } // namespace ui
