@@ -701,8 +701,8 @@ TEST_F(FavoritesToolFiles, UnreadableStoreIsLeftAlone) {
                                    : "favorites --registry " + registry->File() + " repair";
     const std::vector<std::pair<TRegValue, std::string>> stores = {
         {damaged, "the stored favorites (HKEY_CURRENT_USER\\Favorites\\Items) cannot be read"},
-        {text, "Invalid data type for 'Items'"},
         {damaged, ". To recover what can still be read, run: " + repair},
+        {text, "Invalid data type for 'Items'"},
     };
     for (const auto& [store, says] : stores) {
         SCOPED_TRACE(says);
