@@ -1,6 +1,7 @@
 // The ide-shell program with the real Quendle5, offscreen, as a user would start it.
 #include "HostTestSupport.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -63,21 +64,30 @@ TEST(IdeShellCommandLine, AnsweredWithoutADisplay) {
         int exitCode;
         std::string out; // the start of standard output
         std::string err; // the start of standard error
+        bool started;    // gets as far as the GUI application, which needs a display
     };
     const QTemporaryDir dir;
     const QString registry = dir.filePath(QStringLiteral("HKEY_CURRENT_USER.reg"));
     const std::string noDisplay = "ide-shell: cannot open a display (DISPLAY is not set)\n";
+    // An absolute path: "/..." or, on Windows, the build's drive.
+    const std::string absolute =
+        QFileInfo(QStringLiteral(IDE_SHELL_PATH)).absoluteFilePath().left(1).toStdString();
     const Case cases[] = {
-        {{"--version"}, 0, "ide-shell " QUENDLE_VERSION "\n", ""},
-        {{"--help"}, 0, "Usage: ", ""},
-        {{"--help-topic", "Morvith.hlp:70"}, 0, "/", ""},
-        {{"--no-such-option"}, 1, "", "ide-shell: Unknown option 'no-such-option'.\n"},
-        {{"--dump-menu", "--registry", registry}, 0, HostMenusBefore, ""},
-        {{"--registry", registry}, 1, "", noDisplay},
-        {{"--project", "Sample.dpr"}, 1, "", noDisplay},
+        {{"--version"}, 0, "ide-shell " QUENDLE_VERSION "\n", "", false},
+        {{"--help"}, 0, "Usage: ", "", false},
+        {{"--help-topic", "Morvith.hlp:70"}, 0, absolute, "", false},
+        {{"--no-such-option"}, 1, "", "ide-shell: Unknown option 'no-such-option'.\n", false},
+        {{"--dump-menu", "--registry", registry}, 0, HostMenusBefore, "", true},
+        {{"--registry", registry}, 1, "", noDisplay, true},
+        {{"--project", "Sample.dpr"}, 1, "", noDisplay, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+#ifdef _WIN32
+        // Windows always has a display: the shell starts as it would with one.
+        if (c.started)
+            continue;
+#endif
         const ShellRun run = Shell(c.arguments, false);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         EXPECT_EQ(run.out.substr(0, c.out.size()), c.out);

@@ -27,6 +27,11 @@ protected:
     QtToolServices services{window};
 };
 
+// The host names files in the platform's own spelling, as the IDE does.
+std::string Native(const std::string& path) {
+    return QDir::toNativeSeparators(QString::fromStdString(path)).toStdString();
+}
+
 } // namespace
 
 TEST_F(IdeWindowTest, OpenFileShowsItReadOnlyAndMakesItCurrent) {
@@ -36,7 +41,7 @@ TEST_F(IdeWindowTest, OpenFileShowsItReadOnlyAndMakesItCurrent) {
 
     EXPECT_TRUE(services.HostOpenFile(unit));
     EXPECT_TRUE(services.HostIsFileOpen(unit));
-    EXPECT_EQ(services.HostGetCurrentFile(), unit);
+    EXPECT_EQ(services.HostGetCurrentFile(), Native(unit));
     EXPECT_EQ(services.HostGetProjectName(), "");
     auto* editor = qobject_cast<QPlainTextEdit*>(window.Tabs()->currentWidget());
     ASSERT_NE(editor, nullptr);
@@ -54,13 +59,13 @@ TEST_F(IdeWindowTest, AFileIsShownOnceWhateverTheSpelling) {
     EXPECT_TRUE(services.HostIsFileOpen(roundabout));
     services.HostOpenFile(roundabout);
     EXPECT_EQ(window.Tabs()->count(), 2);
-    EXPECT_EQ(services.HostGetCurrentFile(), unit);
+    EXPECT_EQ(services.HostGetCurrentFile(), Native(unit));
 }
 
 TEST_F(IdeWindowTest, OpenProjectMakesItCurrentAndShowsIt) {
     const std::string project = Make("Sample.dpr");
     EXPECT_TRUE(services.HostOpenProject(project));
-    EXPECT_EQ(services.HostGetProjectName(), project);
+    EXPECT_EQ(services.HostGetProjectName(), Native(project));
     EXPECT_TRUE(services.HostIsFileOpen(project));
     EXPECT_EQ(window.windowTitle(), "IDE Shell - Sample.dpr");
 }
