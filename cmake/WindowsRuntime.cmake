@@ -19,16 +19,8 @@ set(quendle_qt_platforms $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>
                          $<TARGET_FILE:Qt6::QOffscreenIntegrationPlugin>)
 set(quendle_qt_styles $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>)
 
-find_path(QUENDLE_WINDOWS_FONT_DIR LiberationSans-Regular.ttf
-    PATHS /usr/share/fonts/truetype/liberation2 NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-find_path(QUENDLE_WINDOWS_FALLBACK_FONT_DIR DejaVuSans.ttf
-    PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-if(NOT QUENDLE_WINDOWS_FONT_DIR OR NOT QUENDLE_WINDOWS_FALLBACK_FONT_DIR)
-    message(FATAL_ERROR "The forms' fonts are missing (fonts-liberation2, fonts-dejavu-core): "
-                        "run scripts/install-deps.sh")
-endif()
-set(quendle_form_fonts ${QUENDLE_WINDOWS_FONT_DIR}/LiberationSans-Regular.ttf
-                       ${QUENDLE_WINDOWS_FONT_DIR}/LiberationSans-Bold.ttf)
+set(quendle_form_fonts ${QUENDLE_FORM_FONT_DIR}/LiberationSans-Regular.ttf
+                       ${QUENDLE_FORM_FONT_DIR}/LiberationSans-Bold.ttf)
 
 # The tests' Qt module goes beside them in the build tree only.
 set(quendle_build_only_dlls)
@@ -45,7 +37,7 @@ add_custom_target(windows_runtime ALL
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${quendle_qt_platforms} ${bin}/platforms
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${quendle_qt_styles} ${bin}/styles
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${quendle_form_fonts}
-            ${QUENDLE_WINDOWS_FALLBACK_FONT_DIR}/DejaVuSans.ttf ${bin}/fonts
+            ${QUENDLE_FALLBACK_FONT_DIR}/DejaVuSans.ttf ${bin}/fonts
     COMMENT "Copying the Qt DLLs and plugins, the MinGW runtime and the fonts to bin/"
     VERBATIM)
 

@@ -74,6 +74,19 @@ protected:
         Fill(items, records, lastID);
         Store(WriteFavoriteStream(items));
     }
+    // A change is saved, and in time: a lock that stayed held would fail the save.
+    static void ExpectASaveGoesThrough() {
+        SetRegistryLockTimeout(std::chrono::milliseconds(2000));
+        TItems items;
+        items.LoadFromReg();
+        Rename(1, "after the crash")(items);
+        EXPECT_NO_THROW(items.SaveToReg());
+        SetRegistryLockTimeout(std::chrono::milliseconds(0));
+        TItems stored;
+        stored.LoadFromReg();
+        ASSERT_NE(stored.FindItem(1), nullptr);
+        EXPECT_EQ(GetPart(*stored.FindItem(1), 5, '|'), "after the crash");
+    }
     // The backup folder made unusable: a plain file stands where it would go.
     void BlockBackups() const {
         std::ofstream(dir / "blocker") << "x";
@@ -366,16 +379,7 @@ TEST_F(SaveTest, ALockLeftByAKilledProcessBlocksNobody) {
     ASSERT_TRUE(fs::exists(lockFile));
     EXPECT_EQ(fs::status(lockFile).permissions() & fs::perms::all, fs::status(registry).permissions() & fs::perms::all);
 
-    SetRegistryLockTimeout(std::chrono::milliseconds(2000)); // fails fast if it were stuck
-    TItems items;
-    items.LoadFromReg();
-    Rename(1, "after the crash")(items);
-    EXPECT_NO_THROW(items.SaveToReg());
-    SetRegistryLockTimeout(std::chrono::milliseconds(0));
-    TItems stored;
-    stored.LoadFromReg();
-    ASSERT_NE(stored.FindItem(1), nullptr);
-    EXPECT_EQ(GetPart(*stored.FindItem(1), 5, '|'), "after the crash");
+    ExpectASaveGoesThrough();
 }
 #else
 // A holder that dies with the lock leaves the mutex abandoned; the next save takes it.
@@ -389,16 +393,7 @@ TEST_F(SaveTest, ALockLeftByADeadHolderBlocksNobody) {
     }).join();
     ASSERT_NE(left, nullptr);
 
-    SetRegistryLockTimeout(std::chrono::milliseconds(2000)); // fails fast if it were stuck
-    TItems items;
-    items.LoadFromReg();
-    Rename(1, "after the crash")(items);
-    EXPECT_NO_THROW(items.SaveToReg());
-    SetRegistryLockTimeout(std::chrono::milliseconds(0));
+    ExpectASaveGoesThrough();
     CloseHandle(left);
-    TItems stored;
-    stored.LoadFromReg();
-    ASSERT_NE(stored.FindItem(1), nullptr);
-    EXPECT_EQ(GetPart(*stored.FindItem(1), 5, '|'), "after the crash");
 }
 #endif
