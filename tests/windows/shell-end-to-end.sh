@@ -5,7 +5,7 @@
 #     --dump-menu of the same registry, and by opening the menu with Alt+A);
 #  3. Alt+A D opens Add To Favorites on the current project; Enter adds it and the add-in
 #     saves at once: favorites.exe list shows it while the shell still runs;
-#  4. File > Exit ends the shell with status 0;
+#  4. Alt+A E shows Edit Favorites, Escape closes it; File > Exit ends the shell with status 0;
 #  5. regedit /E exports the key and the Linux favorites imports it byte for byte;
 #  6. the Linux shell's --dump-menu of the imported value equals the Windows shell's (when a
 #     Linux ide-shell is beside the Linux favorites' build).
@@ -131,6 +131,15 @@ keys "$main" alt+a
 sleep 1
 shot 5-menu-with-favorite
 xdotool key Escape
+
+step "Edit Favorites shows it; Escape leaves it unchanged"
+keys "$main" alt+a e
+edit=$(window 'Edit Favorites' 30)
+[ -n "$edit" ] || fail "no Edit Favorites dialog"
+sleep 1
+shot 6-edit-dialog
+keys "$edit" Escape
+gone 'Edit Favorites' 30 || fail "Escape left the Edit Favorites dialog open"
 
 step "File > Exit"
 keys "$main" alt+f x
