@@ -76,6 +76,20 @@ keys() {
     xdotool key --delay 150 "$@"
 }
 
+# The main window's keys ($1) open a dialog titled $2; its picture goes to $3.png, and the key
+# $4 must close it.
+through_dialog() {
+    local dialog
+    # shellcheck disable=SC2086 # the keys are separate words
+    keys "$main" $1
+    dialog=$(window "$2" 30)
+    [ -n "$dialog" ] || fail "no $2 dialog"
+    sleep 1
+    shot "$3"
+    keys "$dialog" "$4"
+    gone "$2" 30 || fail "$4 left the $2 dialog open"
+}
+
 step "new Wine prefix and a virtual display"
 mkdir -p "$WINEPREFIX"
 win wineboot -i >/dev/null 2>&1 || true
@@ -115,13 +129,7 @@ shot 3-favorites-menu
 xdotool key Escape
 
 step "Add To Favorites on the current project"
-keys "$main" alt+a d
-add=$(window 'Add To Favorites' 30)
-[ -n "$add" ] || fail "no Add To Favorites dialog"
-sleep 1
-shot 4-add-dialog
-keys "$add" Return
-gone 'Add To Favorites' 30 || fail "Enter left the Add To Favorites dialog open"
+through_dialog "alt+a d" 'Add To Favorites' 4-add-dialog Return
 
 step "the favorite is in Wine's registry while the shell runs"
 win "$bin/favorites.exe" list >"$work/list.txt" 2>&1 || fail "favorites.exe list: $(cat "$work/list.txt")"
@@ -133,13 +141,7 @@ shot 5-menu-with-favorite
 xdotool key Escape
 
 step "Edit Favorites shows it; Escape leaves it unchanged"
-keys "$main" alt+a e
-edit=$(window 'Edit Favorites' 30)
-[ -n "$edit" ] || fail "no Edit Favorites dialog"
-sleep 1
-shot 6-edit-dialog
-keys "$edit" Escape
-gone 'Edit Favorites' 30 || fail "Escape left the Edit Favorites dialog open"
+through_dialog "alt+a e" 'Edit Favorites' 6-edit-dialog Escape
 
 step "File > Exit"
 keys "$main" alt+f x
