@@ -44,10 +44,6 @@ std::string InvalidDataType(const std::string& name) {
     return "Invalid data type for '" + name + "'";
 }
 
-} // namespace
-
-namespace {
-
 std::string DefaultRegistryFile() {
     std::string config = Environment("XDG_CONFIG_HOME");
     if (config.empty())
@@ -83,6 +79,8 @@ std::string RegistryFileToName() {
 }
 
 namespace {
+
+// A key path without leading or trailing '\'.
 std::string Trimmed(const std::string& keyPath) {
     std::size_t first = 0, last = keyPath.size();
     while (first < last && keyPath[first] == '\\')
@@ -91,6 +89,7 @@ std::string Trimmed(const std::string& keyPath) {
         --last;
     return keyPath.substr(first, last - first);
 }
+
 } // namespace
 
 std::string RegistryRoot() {
