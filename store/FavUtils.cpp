@@ -98,6 +98,23 @@ private:
     std::unordered_multimap<std::uint64_t, int> FByHash;
 };
 
+// Renumbers a record in place. A position field of three characters takes the three digits
+// in place of its own; a wider field, or a position above 999, is replaced whole, so that a
+// group of more than 999 members keeps its numbers whole.
+void WritePosition(std::string& record, int position) {
+    const std::string digits = IntToStrLen(position, 3);
+    const std::size_t bar = record.find(Sep);
+    if (bar == std::string::npos)
+        return;
+    const std::size_t end = record.find(Sep, bar + 1);
+    if (end != std::string::npos && (digits.size() > 3 || end - bar - 1 > 3)) {
+        record.replace(bar + 1, end - bar - 1, digits);
+        return;
+    }
+    for (std::size_t k = 0; k < 3 && bar + 1 + k < record.size(); ++k)
+        record[bar + 1 + k] = digits[k];
+}
+
 } // namespace
 
 bool TryStrToInt(std::string_view s, std::int32_t& value) noexcept {
@@ -237,17 +254,20 @@ TFavoriteItems::TParentRun TFavoriteItems::FindChildren(std::int32_t parentId) {
         FRuns.clear();
         // After a sort the records' texts lie scattered in memory: ask for them ahead.
         std::vector<std::int32_t> parents(lines.size());
+        std::vector<std::size_t> widths(lines.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (i + PrefetchDistance < lines.size())
                 Prefetch(lines[i + PrefetchDistance].data());
             parents[i] = GetIntPart(lines[i], 0, Sep);
+            widths[i] = FieldView(lines[i], 1, Sep).size();
         }
         for (int i = 0; i < n;) {
             const std::int32_t parent = parents[static_cast<std::size_t>(i)];
+            bool wide = widths[static_cast<std::size_t>(i)] > 3;
             int j = i + 1;
-            while (j < n && parents[static_cast<std::size_t>(j)] == parent)
-                ++j;
-            FRuns.push_back({parent, i, j});
+            for (; j < n && parents[static_cast<std::size_t>(j)] == parent; ++j)
+                wide = wide || widths[static_cast<std::size_t>(j)] > 3;
+            FRuns.push_back({parent, i, j, wide});
             i = j;
         }
         // Malformed parent fields can split a parent's records; only its first run counts.
@@ -289,11 +309,7 @@ int TFavoriteItems::MakeRoom(int itemType, int parentId) {
             }
             const int index = lookup.First(child);
             std::string record = FItems.Get(index);
-            const std::string digits = IntToStrLen(position, 3);
-            const std::size_t bar = record.find(Sep);
-            if (bar != std::string::npos)
-                for (std::size_t k = 0; k < 3 && bar + 1 + k < record.size(); ++k)
-                    record[bar + 1 + k] = digits[k];
+            WritePosition(record, position);
             lookup.Replace(index, record);
             FItems.Put(index, std::move(record));
         }
@@ -399,9 +415,19 @@ TStringList& TFavoriteItems::GetSubItems(int parentId) {
 
 std::span<const std::string> TFavoriteItems::SubItemsView(int parentId) {
     const TParentRun run = FindChildren(parentId);
-    return std::span<const std::string>(std::as_const(FItems).Lines())
-        .subspan(static_cast<std::size_t>(run.First),
-                 static_cast<std::size_t>(run.Last - run.First));
+    const std::span<const std::string> children =
+        std::span<const std::string>(std::as_const(FItems).Lines())
+            .subspan(static_cast<std::size_t>(run.First),
+                     static_cast<std::size_t>(run.Last - run.First));
+    if (!run.WidePositions)
+        return children;
+    // Position 1000 sorts between 100 and 101 as text: such a group is put in order apart.
+    FOrderedRun.assign(children.begin(), children.end());
+    std::stable_sort(FOrderedRun.begin(), FOrderedRun.end(),
+                     [](const std::string& a, const std::string& b) {
+                         return GetIntPart(a, 1, Sep) < GetIntPart(b, 1, Sep);
+                     });
+    return FOrderedRun;
 }
 
 TStringList& TFavoriteItems::GetSubGroups(int parentId) {
@@ -432,9 +458,23 @@ TStringList& TFavoriteItems::GetOnlyItems() {
     // Every slot is overwritten; keeping the old strings reuses their buffers.
     std::vector<std::string>& result = FOnlyItems.Lines();
     result.resize(offsets[Kinds]);
-    for (std::size_t i = 0; i < lines.size(); ++i)
+    bool widePositions = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        widePositions = widePositions || FieldView(lines[i], 1, Sep).size() > 3;
         if (kinds[i] >= 0)
             result[offsets[kinds[i]]++] = lines[i];
+    }
+    if (widePositions) {
+        // Some group has more than 999 members: within each kind, by parent, then position
+        // as a number.
+        const auto before = [](const std::string& a, const std::string& b) {
+            const std::int32_t pa = GetIntPart(a, 0, Sep), pb = GetIntPart(b, 0, Sep);
+            return pa != pb ? pa < pb : GetIntPart(a, 1, Sep) < GetIntPart(b, 1, Sep);
+        };
+        for (int k = 0; k < Kinds; ++k)
+            std::stable_sort(result.begin() + static_cast<std::ptrdiff_t>(k == 0 ? 0 : offsets[k - 1]),
+                             result.begin() + static_cast<std::ptrdiff_t>(offsets[k]), before);
+    }
     return FOnlyItems;
 }
 
@@ -507,4 +547,10 @@ void TItemIndex::Replace(int index, std::string_view record) {
 
 std::string TFavoriteItems::GetSection() const {
     return "\\Favorites";
+}
+
+std::int32_t TSaveReport::StoredId(std::int32_t id) const {
+    const auto it = std::lower_bound(Renumbered.begin(), Renumbered.end(), id,
+                                     [](const auto& pair, std::int32_t key) { return pair.first < key; });
+    return it != Renumbered.end() && it->first == id ? it->second : id;
 }

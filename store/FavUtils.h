@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Item type codes.
@@ -110,6 +111,12 @@ struct TSaveReport {
     std::string StoredBackup; // the backup of the value replaced, when one was written
     std::string OwnBackup;    // the backup of this writer's own changes, kept when some gave way
     std::string BackupError; // why a backup could not be written; empty when none failed
+    // Ids this writer issued that a merge gave other numbers, as (old, new), by old id.
+    std::vector<std::pair<std::int32_t, std::int32_t>> Renumbered;
+
+    // The id under which an item of this writer's is stored: `id`, or its number after the
+    // merge.
+    std::int32_t StoredId(std::int32_t id) const;
 };
 
 // The favorites collection: the item records and the id counter.
@@ -147,7 +154,7 @@ public:
     // by the collection and refilled by the next call.
     TStringList& GetSubItems(int parentId);
     // GetSubItems without the copy: a view of the item list itself (sorts it), valid until
-    // the item list next changes.
+    // the item list next changes or, for a group of more than 999 members, the next call.
     std::span<const std::string> SubItemsView(int parentId);
     // The group records among the children of a group (refills GetSubItems' list too).
     TStringList& GetSubGroups(int parentId);
@@ -205,6 +212,8 @@ private:
         std::int32_t Parent;
         int First;
         int Last;
+        // A position of more than three digits: text order is not position order there.
+        bool WidePositions = false;
     };
     // Sorts the item list and returns the run of parentId's children (empty when none).
     TParentRun FindChildren(std::int32_t parentId);
@@ -220,6 +229,8 @@ private:
     // Index of FItems by parent, valid while FItems is at generation FRunsGeneration.
     std::vector<TParentRun> FRuns;
     std::uint64_t FRunsGeneration = 0;
+    // The children of a run with WidePositions, in position order (SubItemsView's result).
+    std::vector<std::string> FOrderedRun;
     // The stored value this collection was loaded from or last saved as.
     bool FLoaded = false;
     std::vector<std::uint8_t> FLoadedValue;

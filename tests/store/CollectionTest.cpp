@@ -272,6 +272,39 @@ TEST(Queries, SortAndFilter) {
     EXPECT_FALSE(items.HasSubItems(Rec(0, 0, 4, 3, "/dir"))); // not a group
 }
 
+TEST(Queries, GroupsOfMoreThan999MembersKeepTheirOrder) {
+    // As text, position 1000 sorts between 100 and 101.
+    TFavoriteItems items;
+    constexpr int Members = 1005;
+    for (int i = 0; i < Members; ++i)
+        items.AddItem(fitUnit, 0, "/u" + std::to_string(i) + ".pas", "u" + std::to_string(i));
+    // A project goes in front of them all, renumbering every unit past 999.
+    ASSERT_EQ(items.AddItem(fitProject, 0, "/p.dpr", "p"), 0);
+    items.AddItem(fitUnit, 7, "/other.pas", "other"); // another group's run stays apart
+
+    const std::vector<std::string> children = Lines(items.GetSubItems(0));
+    ASSERT_EQ(children.size(), static_cast<std::size_t>(Members + 1));
+    EXPECT_EQ(GetPart(children[0], 5, '|'), "p");
+    for (int row = 0; row <= Members; ++row) {
+        SCOPED_TRACE(children[static_cast<std::size_t>(row)]);
+        // Written as ever: at least three digits, and nothing of an old number left over.
+        EXPECT_EQ(GetPart(children[static_cast<std::size_t>(row)], 1, '|'), IntToStrLen(row, 3));
+        if (row > 0) {
+            EXPECT_EQ(GetPart(children[static_cast<std::size_t>(row)], 5, '|'),
+                      "u" + std::to_string(row - 1));
+        }
+    }
+    EXPECT_EQ(items.SubItemsView(0).size(), children.size());
+    EXPECT_TRUE(std::equal(children.begin(), children.end(), items.SubItemsView(0).begin()));
+
+    // All files: units by parent, then by position as a number.
+    const std::vector<std::string> only = Lines(items.GetOnlyItems());
+    ASSERT_EQ(only.size(), static_cast<std::size_t>(Members + 2));
+    for (int i = 1; i <= Members; ++i)
+        EXPECT_EQ(GetPart(only[static_cast<std::size_t>(i)], 5, '|'), "u" + std::to_string(i - 1));
+    EXPECT_EQ(GetPart(only.back(), 5, '|'), "other");
+}
+
 TEST(ExchangeItems, SwapsPlacesKeepingIdentity) {
     TFavoriteItems items;
     const std::string a = Rec(1, 1, 2, 10, "/a.pas", "A");
