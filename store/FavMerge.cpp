@@ -126,10 +126,11 @@ private:
 };
 
 // Gives mine's new ids fresh numbers above every id and LastID of both sides, when theirs
-// issued ids too; returns the merged LastID.
+// issued ids too, noting each in `moved` (old, new); returns the merged LastID.
 std::int32_t SeparateNewIds(const TSide& base, TSide& mine, const TSide& theirs,
                             std::int32_t baseLastID, std::int32_t mineLastID,
-                            std::int32_t theirsLastID) {
+                            std::int32_t theirsLastID,
+                            std::vector<std::pair<std::int32_t, std::int32_t>>& renumbered) {
     const std::int32_t lastID = std::max(mineLastID, theirsLastID);
     const bool theirsAdded = std::any_of(theirs.Keys.begin(), theirs.Keys.end(),
                                          [&](TKey k) { return base.Index.Find(k) == None; });
@@ -160,6 +161,8 @@ std::int32_t SeparateNewIds(const TSide& base, TSide& mine, const TSide& theirs,
                 r.SetField(3, std::to_string(id));
     }
     mine.Reindex();
+    for (std::size_t k = 0; k < fresh.size(); ++k)
+        renumbered.emplace_back(fresh[k], static_cast<std::int32_t>(top + 1 + static_cast<std::int64_t>(k)));
     return static_cast<std::int32_t>(top + static_cast<std::int64_t>(fresh.size()));
 }
 
@@ -285,10 +288,10 @@ TMergeOutcome MergeFavorites(const TFavoriteItems& base, const TFavoriteItems& m
     const TSide b(base.Items());
     TSide m(mine.Items());
     const TSide t(theirs.Items());
-    const std::int32_t lastID =
-        SeparateNewIds(b, m, t, base.LastID(), mine.LastID(), theirs.LastID());
-
     TMergeOutcome outcome;
+    const std::int32_t lastID = SeparateNewIds(b, m, t, base.LastID(), mine.LastID(),
+                                               theirs.LastID(), outcome.Renumbered);
+
     std::vector<TRecord> records; // the merge
     std::vector<TOrigin> origins; // of each of its records
     records.reserve(m.Records.size() + t.Records.size());

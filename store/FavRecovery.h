@@ -16,6 +16,8 @@ struct TMergeOutcome {
     int Conflicts = 0;        // a field both changed, or an item one changed and one deleted
     bool MineDropped = false; // a change of `mine` gave way to a deletion in `theirs`
     std::vector<TMergeClash> Clashes; // one per conflict, in id order
+    // Ids `mine` issued that the merge gave other numbers, as (old, new), by old id.
+    std::vector<std::pair<std::int32_t, std::int32_t>> Renumbered;
 };
 
 // Merges by item id what `mine` and `theirs` each changed since `base` into `into` (which may

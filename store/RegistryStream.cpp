@@ -200,6 +200,7 @@ TSaveReport TFavoriteItems::SaveToReg() {
         report.Merged = true;
         report.Conflicts = outcome.Conflicts;
         report.Clashes = std::move(outcome.Clashes);
+        report.Renumbered = std::move(outcome.Renumbered);
         // What of this collection gave way to the other writer's deletions is kept too.
         if (outcome.MineDropped)
             report.OwnBackup = KeepBackup(section, BinaryValue(own), false, report);

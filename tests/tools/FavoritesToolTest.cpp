@@ -1251,6 +1251,99 @@ TEST_F(FavoritesToolFiles, AClashIsNamedWithTheBackupThatHoldsTheOtherValue) {
     EXPECT_NE(Records().find("|by tool\n"), std::string::npos);
 }
 
+// Field n of a record.
+std::string RecordField(const std::string& record, int n, char separator) {
+    std::size_t from = 0;
+    for (int i = 0; i < n && from != std::string::npos; ++i)
+        from = record.find(separator, from) == std::string::npos ? std::string::npos
+                                                                   : record.find(separator, from) + 1;
+    if (from == std::string::npos)
+        return {};
+    return record.substr(from, record.find(separator, from) - from);
+}
+
+TEST_F(FavoritesToolFiles, AddRequestPrintsTheIdsAsStoredAfterAMerge) {
+    ASSERT_EQ(Fav({"add-request"}, "5\nOld\n").out, "0\n1\n");
+    // Meanwhile another program adds a unit with id 2, the id the request's group would take.
+    const std::string theirs = RunTool({"encode"}, "2\n000000000|000|5|1||Old\n"
+                                                   "000000000|001|2|2|" + At("/Unit1.pas") +
+                                                       "|Unit1.pas\n").out;
+    Started tool;
+    {
+        const TRegistryLock lock("\\Favorites");
+        tool = StartTool(WithRegistry({"add-request"}), "5\nNew\n" + At("/Proj.dpr") + "\n");
+        ASSERT_TRUE(WaitsForTheLock(tool)) << "the tool never waited for the lock";
+        TRegIniFile("\\Favorites")
+            .WriteBinaryData("Items", reinterpret_cast<const std::uint8_t*>(theirs.data()),
+                             theirs.size());
+    }
+    const Result r = FinishTool(tool);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The group stored as "New", and its member, are what the request printed.
+    std::string group, member;
+    std::istringstream records(Records());
+    for (std::string line; std::getline(records, line);) {
+        if (RecordField(line, 5, '|') == "New")
+            group = line;
+        if (RecordField(line, 5, '|') == "Proj.dpr")
+            member = line;
+    }
+    ASSERT_FALSE(group.empty()) << Records();
+    EXPECT_NE(RecordField(group, 3, '|'), "2"); // taken by the other program's unit
+    EXPECT_EQ(r.out, std::to_string(std::stoi(RecordField(group, 1, '|'))) + "\n" + RecordField(group, 3, '|') +
+                         "\n");
+    EXPECT_EQ(std::stoi(RecordField(member, 0, '|')), std::stoi(RecordField(group, 3, '|')));
+}
+
+#ifndef _WIN32
+// A change that is stored is not reported as a failure when its confirmation cannot be
+// printed: a script that retried would store it twice. A reading command still fails.
+TEST_F(FavoritesToolFiles, AStoredChangeWhoseConfirmationCannotBePrintedSucceeds) {
+    struct Case {
+        const char* name;
+        std::string shell; // runs the tool, its standard error going to the file `err`
+        int status;
+        bool stored;
+    };
+    const std::string tool = "\"" + std::string(FAVORITES_EXE) + "\" --registry \"" +
+                             registry->File() + "\" ";
+    const fs::path err = dir / "err";
+    const std::string toErr = " 2>\"" + err.string() + "\"";
+    const std::string add = tool + "add \"" + At("/Unit1.pas") + "\"" + toErr;
+    const Case cases[] = {
+        {"output full", add + " >/dev/full", 0, true},
+        {"output closed", add + " >&-", 0, true},
+        // The reader is gone before the confirmation is written.
+        {"reader gone", "{ sleep 0.5; " + add + "; echo $? >\"" + (dir / "status").string() +
+                            "\"; } | true",
+         0, true},
+        {"reading command", tool + "export-value >/dev/full" + toErr, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Fav({"import-value"}, EmptyValue).status, 0);
+        fs::remove(dir / "status");
+        const int raw = std::system(("/bin/sh -c '" + [&] {
+            std::string quoted;
+            for (const char ch : c.shell)
+                quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+            return quoted;
+        }() + "'").c_str());
+        int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        if (fs::exists(dir / "status"))
+            status = std::stoi(ReadFile(dir / "status"));
+        EXPECT_EQ(status, c.status);
+        const std::string said = ReadFile(err);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said.find(c.stored ? "favorites: the change is stored, but its confirmation"
+                                     : "favorites: cannot write to standard output"),
+                  0u)
+            << said;
+        EXPECT_EQ(Records().find("|Unit1.pas\n") != std::string::npos, c.stored) << Records();
+    }
+}
+#endif
+
 #ifdef _WIN32
 // favorites.exe on the registry of the current user, under a key of the test's own that stands
 // for HKEY_CURRENT_USER (the tool takes it from the environment).

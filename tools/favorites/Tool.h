@@ -21,6 +21,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Standard output could not be written.
+class OutputError : public ToolError {
+public:
+    using ToolError::ToolError;
+};
+
 using Args = std::vector<std::string>;
 
 void WriteStdout(std::string_view text);
@@ -37,8 +43,11 @@ std::string ItemLabel(int type, std::string_view alias, int id);
 
 // Loads the stored favorites; any error ends the command before anything is written.
 void Load(TFavoriteItems& items);
-// Stores the favorites a command changed.
-void Save(TFavoriteItems& items);
+// Stores the favorites a command changed; returns what the save did.
+TSaveReport Save(TFavoriteItems& items);
+// Reports what a save did besides storing the value, and notes that the command's change is
+// stored: from then on a confirmation that cannot be printed is no failure of the command.
+void Report(const TSaveReport& report);
 
 // Standard output through a buffer: a long listing goes out in a few large writes. What
 // is not flushed when it goes is dropped.

@@ -9,13 +9,16 @@
 #include "RegFile.h"
 #include "Registry.h"
 #include "RegistryLock.h"
+#include "StandardStreams.h"
 #include "StringList.h"
 #include "Tool.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -87,7 +90,8 @@ Options:
   --version                   show the program's name and version
 
 Every failure prints one line on standard error, leaves the stored favorites as they
-were and exits with status 1 (check: 2).
+were and exits with status 1 (check: 2). A change that is stored stays done when its
+confirmation cannot be printed: a note on standard error, and status 0.
 )";
 
 // Reads to the end, straight into the result. A file's size is known beforehand: one buffer
@@ -137,9 +141,17 @@ std::vector<std::string> ReadStdinLines() {
     return lines;
 }
 
+// The program was started with standard output closed (its number is held by the null
+// device meanwhile).
+bool gStdoutClosed = false;
+// The command's change is stored.
+bool gChangeStored = false;
+
 void WriteStdout(const void* data, std::size_t size) {
+    if (gStdoutClosed)
+        throw OutputError("cannot write to standard output: it is closed");
     if ((size > 0 && std::fwrite(data, 1, size, stdout) != size) || std::fflush(stdout) != 0)
-        throw ToolError("cannot write to standard output");
+        throw OutputError("cannot write to standard output: " + std::string(std::strerror(errno)));
 }
 
 void WriteStdout(std::string_view text) {
@@ -220,6 +232,9 @@ std::string ClashLine(const TMergeClash& clash, const TSaveReport& report) {
 // Tells on standard error what the user should know about a save that succeeded: that it
 // merged with changes stored meanwhile, each clash, a backup that could not be kept.
 void Report(const TSaveReport& report) {
+    gChangeStored = true;
+    // A reader of the confirmation that has gone is reported, not fatal, now.
+    ReportBrokenPipes();
     constexpr std::size_t ClashesShown = 10;
     std::string note;
     if (report.Merged)
@@ -237,8 +252,10 @@ void Report(const TSaveReport& report) {
 }
 
 // Saves a loaded collection; every command that changes the favorites saves through here.
-void Save(TFavoriteItems& items) {
-    Report(items.SaveToReg());
+TSaveReport Save(TFavoriteItems& items) {
+    TSaveReport report = items.SaveToReg();
+    Report(report);
+    return report;
 }
 
 std::vector<std::uint8_t> StoredBytes() {
@@ -391,9 +408,10 @@ int CmdAdd(const Args& args) {
     TStringList request{std::to_string(type), alias, path};
     int parentId = parent;
     items.AddItems(parentId, &request);
-    Save(items);
+    const std::int32_t id = items.LastID();
+    const TSaveReport report = Save(items);
     WriteStdout("Added " + ListKindWord(type) + " \"" + alias + "\" with id " +
-                std::to_string(items.LastID()) + " to group " + std::to_string(parent) + "\n");
+                std::to_string(report.StoredId(id)) + " to group " + std::to_string(parent) + "\n");
     return 0;
 }
 
@@ -406,8 +424,18 @@ int CmdAddRequest(const Args& args) {
     TStringList request(ReadStdinLines());
     TFavoriteItems items;
     Load(items);
-    const int position = items.AddItems(parentId, &request);
-    Save(items);
+    const int requestParent = parentId;
+    // The item added, a group too, takes the next id.
+    const std::int32_t firstNewId = items.LastID() + 1;
+    int position = items.AddItems(parentId, &request);
+    const TSaveReport report = Save(items);
+    // A merge with another writer's changes may have given the new item another id and
+    // another place: what is printed is what was stored.
+    const std::int32_t newId = report.StoredId(firstNewId);
+    if (parentId != requestParent)
+        parentId = newId;
+    if (const std::string* stored = items.FindItem(newId))
+        position = GetIntPart(*stored, 1, '|');
     WriteStdout(std::to_string(position) + "\n" + std::to_string(parentId) + "\n");
     return 0;
 }
@@ -668,6 +696,16 @@ int Run(const Args& argv) {
     throw ToolError("unknown command \"" + name + "\" (see favorites --help)");
 }
 
+// Reports the failure as one line, whatever the message holds; returns the exit status.
+int Fail(const std::exception& e) {
+    std::string message = e.what();
+    for (char& c : message)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    std::fprintf(stderr, "favorites: %s\n", message.c_str());
+    return gFailureStatus;
+}
+
 } // namespace tool
 
 int main(int argc, char** argv) {
@@ -675,15 +713,17 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    tool::gStdoutClosed = (ReserveClosedStandardStreams() & 2u) != 0;
     try {
         return tool::Run(tool::Args(argv + 1, argv + argc));
+    } catch (const tool::OutputError& e) {
+        if (!tool::gChangeStored)
+            return tool::Fail(e);
+        // Failing now would make a script that retries store the change twice.
+        std::fprintf(stderr, "favorites: the change is stored, but its confirmation was not "
+                             "printed (%s)\n", e.what());
+        return 0;
     } catch (const std::exception& e) {
-        std::string message = e.what();
-        // One line, whatever the message holds.
-        for (char& c : message)
-            if (c == '\n' || c == '\r')
-                c = ' ';
-        std::fprintf(stderr, "favorites: %s\n", message.c_str());
-        return tool::gFailureStatus;
+        return tool::Fail(e);
     }
 }
