@@ -25,7 +25,8 @@ std::mutex gFolderMutex;
 std::string gFolderOverride;
 std::optional<std::chrono::system_clock::time_point> gClock;
 
-// "Favorites-000042-20240131-142501-123.reg"; before the sequence "Favorites-20240131-...".
+// "Favorites-000042-20240131-142501-123-8c1f03a2.reg" (sequence, UTC time, hash of the value);
+// before the sequence "Favorites-20240131-142501-123.reg".
 constexpr std::string_view Prefix = "Favorites-";
 constexpr std::string_view Suffix = ".reg";
 constexpr std::size_t StampLength = 19; // YYYYMMDD-HHMMSS-mmm
@@ -83,23 +84,53 @@ struct TFound {
     fs::path File;
     std::uint64_t Sequence = 0; // 0 for a name of the time alone
     TMillis Time;
+    std::optional<std::uint32_t> Hash; // of the value held, when the name has it
 };
 
-// Whether the name is one of our backups, and if so its sequence and time.
+// A hash of the value, in the name so that a save sees without reading the newest backup
+// whether it may hold the same value.
+std::uint32_t ValueHash(const TRegValue& value) {
+    std::uint32_t h = 2166136261u; // FNV-1a
+    const auto add = [&h](const void* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i)
+            h = (h ^ static_cast<const std::uint8_t*>(data)[i]) * 16777619u;
+    };
+    const std::uint32_t fields[] = {static_cast<std::uint32_t>(value.Kind), value.Number,
+                                    value.RawType};
+    add(fields, sizeof fields);
+    add(value.Text.data(), value.Text.size());
+    add(value.Data.data(), value.Data.size());
+    return h;
+}
+
+// Whether the name is one of our backups ("Favorites-SEQUENCE-STAMP[-HASH].reg", or of the
+// time alone "Favorites-STAMP.reg"), and if so its sequence, time and hash.
 bool ParseName(std::string_view name, TFound& found) {
     if (name.size() < Prefix.size() + StampLength + Suffix.size() ||
         name.substr(0, Prefix.size()) != Prefix || name.substr(name.size() - Suffix.size()) != Suffix)
         return false;
     std::string_view rest = name.substr(Prefix.size(), name.size() - Prefix.size() - Suffix.size());
     found.Sequence = 0;
-    if (rest.size() > StampLength) {
-        const std::string_view sequence = rest.substr(0, rest.size() - StampLength - 1);
-        if (rest[sequence.size()] != '-' || !AllDigits(sequence) ||
-            std::from_chars(sequence.data(), sequence.data() + sequence.size(), found.Sequence)
-                    .ec != std::errc() ||
-            found.Sequence == 0)
+    found.Hash.reset();
+    if (rest.size() == StampLength)
+        return ParseStamp(rest, found.Time);
+    const std::size_t dash = rest.find('-');
+    const std::string_view sequence = rest.substr(0, dash);
+    if (dash == std::string_view::npos || !AllDigits(sequence) ||
+        std::from_chars(sequence.data(), sequence.data() + sequence.size(), found.Sequence).ec !=
+            std::errc() ||
+        found.Sequence == 0)
+        return false;
+    rest.remove_prefix(dash + 1);
+    if (rest.size() == StampLength + 9) {
+        std::uint32_t hash = 0;
+        const std::string_view hex = rest.substr(StampLength + 1);
+        if (rest[StampLength] != '-' ||
+            std::from_chars(hex.data(), hex.data() + hex.size(), hash, 16).ptr !=
+                hex.data() + hex.size())
             return false;
-        rest.remove_prefix(sequence.size() + 1);
+        found.Hash = hash;
+        rest = rest.substr(0, StampLength);
     }
     return ParseStamp(rest, found.Time);
 }
@@ -249,15 +280,20 @@ TBackupWritten WriteBackup(const std::string& keyName, const TRegValue& value) {
     TRegDocument document;
     document.AddKey(keyName);
     document.SetValue(keyName, value);
-    if (!found.empty() && Holds(found.back().File, WriteRegFile(document, document.Format)))
+    const std::uint32_t hash = ValueHash(value);
+    // Only a likely match is read: writing the document twice would slow every save.
+    if (!found.empty() && found.back().Hash.value_or(hash) == hash &&
+        Holds(found.back().File, WriteRegFile(document, document.Format)))
         return {found.back().File.string(), false};
 
     const std::uint64_t sequence = found.empty() ? 1 : found.back().Sequence + 1;
     std::string number = std::to_string(sequence);
     if (number.size() < SequenceWidth)
         number.insert(0, SequenceWidth - number.size(), '0');
-    const fs::path file =
-        folder / (std::string(Prefix) + number + "-" + Stamp(Now()) + std::string(Suffix));
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
+    const fs::path file = folder / (std::string(Prefix) + number + "-" + Stamp(Now()) + "-" + hex +
+                                    std::string(Suffix));
     SaveRegFile(file.string(), document);
     return {file.string(), true};
 }

@@ -53,9 +53,9 @@ std::string RepairHint();
 // ---- Backups -------------------------------------------------------------------------------
 //
 // Each registry file has backups of its own (DefaultBackupFolder: "backups/NAME" beside the
-// file off Windows), named "Favorites-SEQUENCE-YYYYMMDD-HHMMSS-mmm.reg": the sequence, one more
-// than the greatest present, orders them, so a backup made after the clock went back is still
-// the newest; the time (UTC) is when it was written. Names of the time alone, from before the
+// file off Windows), named "Favorites-SEQUENCE-YYYYMMDD-HHMMSS-mmm-HASH.reg": the sequence, one
+// more than the greatest present, orders them, so a backup made after the clock went back is
+// still the newest; the time (UTC) is when it was written; HASH, 8 hex digits, of the value. Names of the time alone, from before the
 // sequence, still read and count as older than every numbered one. Backups written before the
 // folders were per registry file stay in SharedBackupFolder(), listed apart, never thinned.
 
