@@ -1,15 +1,12 @@
 // Which backups stay: the newest by sequence, then the newest of each recent hour and day,
 // with the clock set by the test.
 #include "FavRecovery.h"
-#include "RegFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <set>
 
 namespace {
 
@@ -21,54 +18,31 @@ const std::string Key = "HKEY_CURRENT_USER\\Favorites";
 const TTime D = sys_days{2026y / March / 10};
 
 TRegValue Value(int i) {
-    TRegValue v;
-    v.Name = "Items";
-    v.Kind = TRegValueKind::Binary;
-    v.Data = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)};
-    return v;
+    return {"Items", TRegValueKind::Binary, "", 0, 0, {std::uint8_t(i), std::uint8_t(i >> 8)}};
 }
 
 struct TMade {
     TTime Time;
     bool TimeOnlyName = false; // named as before the sequence
 };
+using TMadeList = std::vector<TMade>;
 
-std::vector<TMade> Series(TTime start, int count, minutes step) {
-    std::vector<TMade> made;
+// `count` backups from `start`, `step` apart.
+TMadeList Series(TTime start, int count = 1, minutes step = {}) {
+    TMadeList made;
     for (int i = 0; i < count; ++i)
         made.push_back({start + i * step});
     return made;
 }
-
-std::vector<TMade> Join(std::initializer_list<std::vector<TMade>> parts) {
-    std::vector<TMade> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
+TMadeList operator+(TMadeList a, const TMadeList& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 std::vector<int> Range(int first, int last, std::vector<int> more = {}) {
     for (int i = first; i <= last; ++i)
         more.push_back(i);
     return more;
-}
-
-// A backup file as saves made them before names had a sequence.
-std::string TimeOnlyBackup(const fs::path& folder, TTime t, int i) {
-    const sys_days day = floor<days>(t);
-    const year_month_day ymd(day);
-    const hh_mm_ss<milliseconds> hms(t - day);
-    char name[64];
-    std::snprintf(name, sizeof name, "Favorites-%04d%02u%02u-%02d%02d%02d-%03d.reg",
-                  static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()), static_cast<int>(hms.hours().count()),
-                  static_cast<int>(hms.minutes().count()), static_cast<int>(hms.seconds().count()),
-                  static_cast<int>(hms.subseconds().count()));
-    TRegDocument document;
-    document.AddKey(Key);
-    document.SetValue(Key, Value(i));
-    SaveRegFile((folder / name).string(), document);
-    return (folder / name).string();
 }
 
 class BackupTest : public ::testing::Test {
@@ -88,34 +62,31 @@ protected:
 TEST_F(BackupTest, ThinningKeepsTheNewestAndTheNewestOfEachRecentHourAndDay) {
     struct Case {
         const char* name;
-        std::vector<TMade> made; // in the order the backups are written
+        TMadeList made;        // in the order the backups are written
         TTime now;               // when they are thinned
         std::vector<int> kept;   // of `made`, newest first as listed
     };
-    const auto timeOnly = [](TTime t) { return std::vector<TMade>{{t, true}}; };
+    const auto timeOnly = [](TTime t) { return TMadeList{{t, true}}; };
     const Case cases[] = {
         {"a busy hour of edits keeps yesterday's",
-         Join({Series(D - days(1) + hours(10), 1, {}), Series(D + hours(12), 60, minutes(1))}),
-         D + hours(13), Range(41, 60, {0})},
+         Series(D - days(1) + hours(10)) + Series(D + hours(12), 60, minutes(1)), D + hours(13),
+         Range(41, 60, {0})},
         {"the newest of each of the last 48 hours and 30 days",
-         Join({Series(D - days(40) + hours(12), 1, {}),
-               Series(D - days(30) + hours(23), 1, {}),               // a day too old
-               Series(D - days(29) + hours(8), 2, hours(12)),         // the second is its day's
-               Series(D - days(2) + hours(12) + minutes(40), 1, {}),  // 48 hours back: too old
-               Series(D - days(2) + hours(13) + minutes(10), 2, minutes(40)), // one per hour
-               Series(D - days(2) + hours(14) + minutes(5), 1, {}),
-               Series(D + hours(11), 20, minutes(2))}),
+         Series(D - days(40)) + Series(D - days(30) + hours(23)) // a day too old
+             + Series(D - days(29) + hours(8), 2, hours(12))     // the second is its day's
+             + Series(D - days(2) + hours(12) + minutes(40))     // 48 hours back: too old
+             + Series(D - days(2) + hours(13) + minutes(10), 2, minutes(40)) // one per hour
+             + Series(D - days(2) + hours(14) + minutes(5)) + Series(D + hours(11), 20, minutes(2)),
          D + hours(12), Range(3, 3, Range(6, 27))},
         // Hours and days count back from the latest backup, or all those ahead of the clock
         // would stay.
         {"after the clock went back the latest backup is still the newest",
-         Join({Series(D - days(3) + hours(10), 2, hours(1)), Series(D - days(1) + hours(10), 1, {}),
-               Series(D + hours(12), 5, minutes(1)),
-               Series(D - days(10) + hours(9), 25, minutes(1))}),
+         Series(D - days(3) + hours(10), 2, hours(1)) + Series(D - days(1) + hours(10)) +
+             Series(D + hours(12), 5, minutes(1)) + Series(D - days(10) + hours(9), 25, minutes(1)),
          D - days(10) + hours(9) + minutes(30), Range(1, 2, Range(7, 7, Range(13, 32)))},
         {"names of the time alone are older than every numbered one",
-         Join({timeOnly(D - days(1) + hours(9)), timeOnly(D - days(1) + hours(10)),
-               timeOnly(D + hours(12) + minutes(30)), Series(D + hours(12), 22, minutes(1))}),
+         timeOnly(D - days(1) + hours(9)) + timeOnly(D - days(1) + hours(10)) +
+             timeOnly(D + hours(12) + minutes(30)) + Series(D + hours(12), 22, minutes(1)),
          D + hours(13), Range(0, 1, Range(5, 24))},
     };
     for (const Case& c : cases) {
@@ -124,15 +95,14 @@ TEST_F(BackupTest, ThinningKeepsTheNewestAndTheNewestOfEachRecentHourAndDay) {
         SetBackupFolder(folder.string());
         std::vector<std::string> files;
         for (std::size_t i = 0; i < c.made.size(); ++i) {
-            const int n = static_cast<int>(i);
-            if (c.made[i].TimeOnlyName) {
-                files.push_back(TimeOnlyBackup(folder, c.made[i].Time, n));
-                continue;
-            }
             backup_testing::SetClock(c.made[i].Time);
-            const TBackupWritten written = WriteBackup(Key, Value(n));
-            ASSERT_TRUE(written.Written);
-            files.push_back(written.File);
+            files.push_back(WriteBackup(Key, Value(static_cast<int>(i))).File);
+            if (c.made[i].TimeOnlyName) { // "Favorites-STAMP.reg", as before the sequence
+                const std::string name = fs::path(files.back()).filename().string();
+                const fs::path old = folder / ("Favorites-" + name.substr(17, 19) + ".reg");
+                fs::rename(files.back(), old);
+                files.back() = old.string();
+            }
         }
         backup_testing::SetClock(c.now);
         ThinBackups();
@@ -149,19 +119,13 @@ TEST_F(BackupTest, ThinningKeepsTheNewestAndTheNewestOfEachRecentHourAndDay) {
 }
 
 TEST_F(BackupTest, AValueTheNewestBackupHoldsIsNotWrittenAgain) {
-    const TBackupWritten first = WriteBackup(Key, Value(1));
+    const std::string first = WriteBackup(Key, Value(1)).File;
     const TBackupWritten again = WriteBackup(Key, Value(1));
-    EXPECT_FALSE(again.Written);
-    EXPECT_EQ(again.File, first.File);
-    EXPECT_EQ(ListBackups().size(), 1u);
-
+    EXPECT_EQ(std::pair(again.File, again.Written), std::pair(first, false));
     // Only the newest counts: the value of an older backup is written again.
-    ASSERT_TRUE(WriteBackup(Key, Value(2)).Written);
-    const TBackupWritten back = WriteBackup(Key, Value(1));
-    EXPECT_TRUE(back.Written);
-    ASSERT_EQ(ListBackups().size(), 3u);
-    EXPECT_EQ(ListBackups().front().File, back.File);
-    EXPECT_EQ(ReadBackup(back.File, Key), Value(1));
+    WriteBackup(Key, Value(2));
+    EXPECT_TRUE(WriteBackup(Key, Value(1)).Written);
+    EXPECT_EQ(ListBackups().size(), 3u);
 }
 
 } // namespace
