@@ -55,9 +55,10 @@ std::string RepairHint();
 // Each registry file has backups of its own (DefaultBackupFolder: "backups/NAME" beside the
 // file off Windows), named "Favorites-SEQUENCE-YYYYMMDD-HHMMSS-mmm-HASH.reg": the sequence, one
 // more than the greatest present, orders them, so a backup made after the clock went back is
-// still the newest; the time (UTC) is when it was written; HASH, 8 hex digits, of the value. Names of the time alone, from before the
-// sequence, still read and count as older than every numbered one. Backups written before the
-// folders were per registry file stay in SharedBackupFolder(), listed apart, never thinned.
+// still the newest; the time (UTC) is when it was written; HASH (8 hex digits) is of the
+// value. Names of the time alone, from before the sequence, still read and count as older
+// than every numbered one. Backups written before the folders were per registry file stay in
+// SharedBackupFolder(), listed apart and never thinned.
 
 // Kept in any case: the newest BackupsKept; besides them the newest of each of the last
 // BackupHoursKept hours and of each of the last BackupDaysKept days (UTC, counted back from
