@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -43,23 +44,55 @@ TRegValue BinaryValue(const std::vector<std::uint8_t>& bytes) {
     return value;
 }
 
-// Keeps value as a backup and returns its file. When the value exists nowhere else, a failed
-// backup stops the save; otherwise it is reported and the save goes on (returning "").
-std::string KeepBackup(const std::string& section, const TRegValue& value, bool required,
-                       TSaveReport& report) {
-    try {
-        report.BackupFiles.push_back(WriteBackup(RegistryKeyName(section), value));
-        return report.BackupFiles.back();
-    } catch (const std::exception& e) {
-        if (required)
-            throw ERegistryException(
-                "the value it would replace could not be kept as a backup, so it was left as "
-                "it is: " +
-                std::string(e.what()));
-        report.BackupError = e.what();
-        return {};
+// The backups one save keeps. They stand only once the save stored its value: a save that
+// fails changes nothing, so the backups it wrote go again, and none is thinned out.
+class TSaveBackups {
+public:
+    TSaveBackups(const std::string& section, TSaveReport& report)
+        : FSection(section), FReport(report) {}
+    ~TSaveBackups() {
+        if (FStored)
+            return;
+        std::error_code ignored;
+        for (const std::string& file : FWritten)
+            std::filesystem::remove(file, ignored);
     }
-}
+    TSaveBackups(const TSaveBackups&) = delete;
+    TSaveBackups& operator=(const TSaveBackups&) = delete;
+
+    // Keeps value as a backup and returns its file. When the value exists nowhere else, a
+    // failed backup stops the save; otherwise it is reported and the save goes on
+    // (returning "").
+    std::string Keep(const TRegValue& value, bool required) {
+        try {
+            const TBackupWritten backup = WriteBackup(RegistryKeyName(FSection), value);
+            if (backup.Written)
+                FWritten.push_back(backup.File);
+            FReport.BackupFiles.push_back(backup.File);
+            return backup.File;
+        } catch (const std::exception& e) {
+            if (required)
+                throw ERegistryException(
+                    "the value it would replace could not be kept as a backup, so it was left "
+                    "as it is: " +
+                    std::string(e.what()));
+            FReport.BackupError = e.what();
+            return {};
+        }
+    }
+    // The save stored its value (or found nothing to change): its backups stand.
+    void Stored() {
+        FStored = true;
+        if (FReport.Changed)
+            ThinBackups();
+    }
+
+private:
+    std::string FSection;
+    TSaveReport& FReport;
+    std::vector<std::string> FWritten;
+    bool FStored = false;
+};
 
 void Store(const std::string& section, const std::vector<std::uint8_t>& bytes) {
     TRegistryStream stream;
@@ -71,13 +104,15 @@ void Store(const std::string& section, const std::vector<std::uint8_t>& bytes) {
 // backup stops the save when backupRequired). The same bytes are not written again: that
 // would only wake every watcher of the value.
 void Replace(const std::string& section, const TStored& stored,
-             const std::vector<std::uint8_t>& bytes, bool backupRequired, TSaveReport& report) {
+             const std::vector<std::uint8_t>& bytes, bool backupRequired, TSaveBackups& backups,
+             TSaveReport& report) {
     report.Changed = !(stored.Binary && stored.Bytes == bytes);
-    if (!report.Changed)
-        return;
-    if (stored.Present())
-        report.StoredBackup = KeepBackup(section, *stored.Value, backupRequired, report);
-    Store(section, bytes);
+    if (report.Changed) {
+        if (stored.Present())
+            report.StoredBackup = backups.Keep(*stored.Value, backupRequired);
+        Store(section, bytes);
+    }
+    backups.Stored();
 }
 
 } // namespace
@@ -172,6 +207,7 @@ TSaveReport TFavoriteItems::SaveToReg() {
     const TRegistryLock lock(section);
     const TStored stored = ReadStored(section);
     TSaveReport report;
+    TSaveBackups backups(section, report);
     const std::vector<std::uint8_t> own = WriteFavoriteStream(*this);
 
     std::unique_ptr<TFavoriteItems> theirs;
@@ -203,11 +239,11 @@ TSaveReport TFavoriteItems::SaveToReg() {
         report.Renumbered = std::move(outcome.Renumbered);
         // What of this collection gave way to the other writer's deletions is kept too.
         if (outcome.MineDropped)
-            report.OwnBackup = KeepBackup(section, BinaryValue(own), false, report);
+            report.OwnBackup = backups.Keep(BinaryValue(own), false);
     }
     const std::vector<std::uint8_t> target = merged ? WriteFavoriteStream(*merged) : own;
 
-    Replace(section, stored, target, report.StoredUnreadable, report);
+    Replace(section, stored, target, report.StoredUnreadable, backups, report);
     if (merged)
         Assign(*merged);
     FLoaded = true;
@@ -219,6 +255,7 @@ TSaveReport ReplaceStoredValue(const std::string& section, const std::vector<std
     const TRegistryLock lock(section);
     const TStored stored = ReadStored(section);
     TSaveReport report;
-    Replace(section, stored, bytes, true, report);
+    TSaveBackups backups(section, report);
+    Replace(section, stored, bytes, true, backups, report);
     return report;
 }

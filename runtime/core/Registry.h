@@ -34,10 +34,16 @@ void SetRegistryRoot(const std::string& keyPath);
 // leading or trailing '\': "\Favorites" and "Favorites\" both give "Favorites".
 std::string RegistrySubKey(const std::string& keyPath);
 
-// Where the backups of stored values go unless the store is told otherwise: "backups" beside
-// the registry file off Windows; %LOCALAPPDATA%\Quarvel\backups on Windows, in a folder of
-// the registry root's own when one is set.
+// Where the backups of stored values go unless the store is told otherwise. Off Windows a
+// folder of the registry file's own, "backups/NAME" beside it (NAME its file name), both taken
+// from its resolved path, so every spelling of one file finds the same backups and two files
+// of one folder never see each other's. On Windows %LOCALAPPDATA%\Quarvel\backups, in a
+// folder of the registry root's own when one is set.
 std::string DefaultBackupFolder();
+// Where backups went before they were kept per registry file: the "backups" folder beside the
+// registry file, shared by every registry file of that folder. Empty on Windows, where the
+// backup folder stayed as it was.
+std::string DefaultSharedBackupFolder();
 
 // One open key of HKEY_CURRENT_USER. On Windows it is created when missing (also when only
 // reading); off Windows a missing key reads as empty and is made by the first write, so that

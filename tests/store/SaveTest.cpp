@@ -202,7 +202,8 @@ TEST_F(SaveTest, EverySaveThatChangesTheValueKeepsABackupFirst) {
     EXPECT_EQ(listed[0].File, r.BackupFiles[0]);
 #ifndef _WIN32
     SetBackupFolder("");
-    EXPECT_EQ(fs::path(BackupFolder()), dir / "backups"); // beside the registry file
+    // Beside the registry file, in a folder of its own.
+    EXPECT_EQ(fs::path(BackupFolder()), dir / "backups" / "HKEY_CURRENT_USER.reg");
 #endif
 }
 
@@ -284,11 +285,12 @@ TEST_F(SaveTest, BackupsRotateKeepingTheNewest) {
         v.Data = {static_cast<std::uint8_t>(i)};
         WriteBackup(KeyName(), v);
     }
+    ThinBackups();
     const std::vector<TBackup> backups = ListBackups();
     ASSERT_EQ(backups.size(), BackupsKept);
     EXPECT_EQ(ReadBackup(backups[0].File, KeyName()).Text, "text value");
     for (std::size_t i = 1; i < backups.size(); ++i) {
-        EXPECT_LT(backups[i].File, backups[i - 1].File); // names sort by time
+        EXPECT_LT(backups[i].File, backups[i - 1].File); // names sort in order
         EXPECT_EQ(ReadBackup(backups[i].File, KeyName()).Data,
                   std::vector<std::uint8_t>{static_cast<std::uint8_t>(24 - i)});
     }

@@ -75,14 +75,20 @@ Commands:
                               many of them exist; --dry-run saves nothing
   repair                      recover the records of a stored value that cannot be
                               read and store them as a clean value
-  backups                     list the backups of the stored value, newest first
-  restore [N]                 put backup N (default 1, the newest) back
+  backups                     list the backups of the stored value, newest first;
+                              then, marked old-N, backups from before they were
+                              kept per registry file (of any registry file in its
+                              folder)
+  restore [N]                 put backup N (default 1, the newest) back; old-N
+                              puts back the older backup old-N
 
 Every command that changes the stored value keeps the value it replaces as a backup
-first (the newest 20 are kept); a change stored meanwhile by another program (an IDE)
-is merged, not lost. Saves take turns through a lock (FILE.lock beside the registry
-file); a save that waits 10 seconds for it writes nothing and fails. Reading commands
-write nothing.
+first, in a folder of the registry file's own (off Windows backups/NAME beside the
+registry file NAME); kept are the newest 20 and the newest of each of the last 48
+hours and of each of the last 30 days. A change stored meanwhile by another program
+(an IDE) is merged, not lost. Saves take turns through a lock (FILE.lock beside the
+registry file); a save that waits 10 seconds for it writes nothing and fails. Reading
+commands write nothing.
 
 Options:
   --registry FILE             use FILE as the registry (off Windows)
@@ -576,13 +582,12 @@ int CmdRepair(const Args& args) {
     return 0;
 }
 
-int CmdBackups(const Args& args) {
-    ExpectNoMore(args, 0, "backups");
-    const std::vector<TBackup> backups = ListBackups();
-    if (backups.empty()) {
-        WriteStdout("no backups in " + BackupFolder() + "\n");
-        return 0;
-    }
+// A backup named on the command line: "N" of this registry file's backups, or "old-N" of
+// those in the shared folder from before backups were kept per registry file.
+constexpr std::string_view SharedTag = "old-";
+
+// One listing row per backup: its number, time, what it holds and its file.
+std::string BackupRows(const std::vector<TBackup>& backups, std::string_view tag) {
     std::string out;
     for (std::size_t i = 0; i < backups.size(); ++i) {
         std::string what;
@@ -593,26 +598,43 @@ int CmdBackups(const Args& args) {
         } catch (const ERegistryException&) {
             what = "cannot be read";
         }
-        out += std::to_string(i + 1) + "  " + backups[i].Time + "  " + what + "  " +
-               backups[i].File + "\n";
+        out += std::string(tag) + std::to_string(i + 1) + "  " + backups[i].Time + "  " + what +
+               "  " + backups[i].File + "\n";
     }
+    return out;
+}
+
+int CmdBackups(const Args& args) {
+    ExpectNoMore(args, 0, "backups");
+    const std::vector<TBackup> backups = ListBackups();
+    std::string out = backups.empty() ? "no backups in " + BackupFolder() + "\n"
+                                      : BackupRows(backups, "");
+    if (const std::vector<TBackup> shared = ListSharedBackups(); !shared.empty())
+        out += "older backups, of any registry file in this folder (restore old-N):\n" +
+               BackupRows(shared, SharedTag);
     WriteStdout(out);
     return 0;
 }
 
 int CmdRestore(const Args& args) {
     ExpectNoMore(args, 1, "restore");
-    const int n = args.empty() ? 1 : ParseInt(args[0], "restore: N");
-    const std::vector<TBackup> backups = ListBackups();
-    if (n < 1 || static_cast<std::size_t>(n) > backups.size())
-        throw ToolError("restore: there is no backup " + std::to_string(n) + " (" +
-                        std::to_string(backups.size()) + " in " + BackupFolder() + ")");
+    const std::string chosen = args.empty() ? "1" : args[0];
+    const bool shared = chosen.rfind(SharedTag, 0) == 0;
+    const int n = ParseInt(shared ? chosen.substr(SharedTag.size()) : chosen, "restore: N");
+    const std::vector<TBackup> backups = shared ? ListSharedBackups() : ListBackups();
+    if (n < 1 || static_cast<std::size_t>(n) > backups.size()) {
+        const std::size_t older = shared ? 0 : ListSharedBackups().size();
+        throw ToolError("restore: there is no backup " + chosen + " (" +
+                        std::to_string(backups.size()) + " in " +
+                        (shared ? SharedBackupFolder() : BackupFolder()) + ")" +
+                        (older ? "; older backups: old-1 to old-" + std::to_string(older) : ""));
+    }
     const TBackup& backup = backups[static_cast<std::size_t>(n - 1)];
     // Read before anything is written: the backup kept below may rotate this one out.
     const TRegValue value = ReadBackup(backup.File, ValueKey());
     TFavoriteItems restored;
     if (!Decodes(value, restored))
-        throw ToolError("restore: backup " + std::to_string(n) + " (" + backup.File +
+        throw ToolError("restore: backup " + chosen + " (" + backup.File +
                         ") holds a value that cannot be read");
     const TSaveReport report = ReplaceStoredValue(restored.GetSection(), value.Data);
     Report(report);

@@ -298,7 +298,8 @@ TEST(RegistryRoot, KeyPathsGoBelowTheRoot) {
             << folder;
 #else
         // Off Windows the backups belong beside the registry file, whatever the root.
-        EXPECT_EQ(fs::path(DefaultBackupFolder()), fs::path(RegistryFile()).parent_path() / "backups");
+        EXPECT_EQ(fs::path(DefaultBackupFolder()).parent_path(),
+                  fs::weakly_canonical(fs::path(RegistryFile()).parent_path()) / "backups");
 #endif
         SetRegistryRoot("");
     }
