@@ -79,7 +79,8 @@ Every command that changes the stored value keeps the value it replaces as a bac
 first (the newest 20 are kept); a change stored meanwhile by another program (an IDE)
 is merged, not lost. Saves take turns through a lock (FILE.lock beside the registry
 file); a save that waits 10 seconds for it writes nothing and fails. Reading commands
-write nothing.
+write nothing. A registry file larger than 64 MB, or a registry path that is no regular
+file (a folder, a named pipe, a device), is refused; so is a save to a read-only file.
 
 Options:
   --registry FILE             use FILE as the registry (off Windows)
@@ -462,6 +463,10 @@ int CmdExportReg(const Args& args) {
     if (args.empty())
         throw ToolError("export-reg: missing FILE");
     ExpectNoMore(args, 1, "export-reg");
+    // The export holds the one key; written over the registry file it would drop every other.
+    if (IsRegistryFile(args[0]))
+        throw ToolError("export-reg: \"" + args[0] +
+                        "\" is the registry file itself; export to another file");
     const std::vector<std::uint8_t> bytes = StoredBytes();
     TRegDocument document;
     document.AddKey(ValueKey());
