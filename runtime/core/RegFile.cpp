@@ -363,8 +363,8 @@ std::size_t TakeHexRun(std::span<const std::uint8_t> raw, std::vector<std::uint8
     return i;
 }
 
-// Where a value is in the file: its first line, the text after its '=', the end of its last
-// line (line end included).
+// Where a value is in the file: its first line, its data (after '=' and blanks), the end of
+// its last line (line end included).
 struct TValueSpan {
     std::uint64_t Begin = 0, Data = 0, End = 0;
 };
@@ -387,7 +387,7 @@ struct TRegLayout {
     bool EndsBlank = false;   // the last line is blank
 };
 
-// Where the text after "name=" starts in a value line as it is in the file (units of `unit`
+// Where the text after "name=" (and its blanks) starts in a value line as it is in the file (units of `unit`
 // bytes): the name's quoting and escapes are ASCII in every encoding the reader takes.
 std::size_t RawDataStart(std::span<const std::uint8_t> raw, std::size_t unit) {
     const std::size_t n = raw.size() - raw.size() % unit;
@@ -415,6 +415,7 @@ std::size_t RawDataStart(std::span<const std::uint8_t> raw, std::size_t unit) {
     skipBlanks();
     if (i < n && at(i) == '=')
         i += unit;
+    skipBlanks();
     return i;
 }
 
