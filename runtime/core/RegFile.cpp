@@ -794,10 +794,12 @@ struct TSplice {
 
 std::vector<std::uint8_t> Encoded(std::string_view text, bool wide) {
     std::vector<std::uint8_t> out;
-    if (wide)
+    if (wide) {
+        out.reserve(2 * text.size());
         AppendUtf16(out, text);
-    else
+    } else {
         out.assign(text.begin(), text.end());
+    }
     return out;
 }
 
