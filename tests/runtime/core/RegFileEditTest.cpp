@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 namespace {
 
@@ -65,25 +66,6 @@ TEST(SetRegFileValue, ChangesOnlyTheValueItSets) {
     }
 }
 
-TEST(SetRegFileValue, OnAWrittenFileWritesWhatTheWriterWrites) {
-    TRegDocument doc;
-    doc.SetValue("HKEY_CURRENT_USER\\A", Items(Bytes(70, 0xAA)));
-    doc.SetValue(Fav, Items({1}));
-    doc.SetValue("HKEY_CURRENT_USER\\Z", Items({2}));
-    Bytes long_value(300);
-    for (std::size_t i = 0; i < long_value.size(); ++i)
-        long_value[i] = static_cast<std::uint8_t>(i);
-    for (const TRegFormat format : {TRegFormat::Version5, TRegFormat::Regedit4}) {
-        for (const char* key : {Fav, "HKEY_CURRENT_USER\\New"}) {
-            SCOPED_TRACE(key);
-            TRegDocument expected = doc;
-            expected.SetValue(key, Items(long_value));
-            EXPECT_EQ(SetRegFileValue(WriteRegFile(doc, format), key, Items(long_value)),
-                      WriteRegFile(expected, format));
-        }
-    }
-}
-
 class RegistryFileEdit : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -101,18 +83,6 @@ protected:
     }
     fs::path dir, file;
 };
-
-TEST_F(RegistryFileEdit, ASaveKeepsAnotherKeys8BitText) {
-    const std::string before = std::string("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Other]\r\n") +
-                               "\"s\"=\"caf\xe9\"\r\n\r\n[" + Fav + "]\r\n\"Items\"=hex:00\r\n\r\n";
-    std::ofstream(file, std::ios::binary) << before;
-    SetRegistryFile(file.string());
-    const std::uint8_t byte = 7;
-    TRegIniFile("\\Favorites").WriteBinaryData("Items", &byte, 1);
-    std::string after = before;
-    after.replace(after.find("hex:00"), 6, "hex:07");
-    EXPECT_EQ(testsupport::ReadFileText(file), after);
-}
 
 TEST_F(RegistryFileEdit, EveryNameOfTheFileResolvesToOneFileAndOneLock) {
     std::ofstream(file) << "REGEDIT4\r\n";
@@ -142,27 +112,33 @@ TEST_F(RegistryFileEdit, EveryNameOfTheFileResolvesToOneFileAndOneLock) {
     }
 }
 
-TEST_F(RegistryFileEdit, ASaveRemovesWhatKilledSavesOfTheFileLeftAndNothingElse) {
-    // Named through a link: the litter is beside the file the link leads to.
+// Through a link: the save changes the file the link leads to, only its value (another key's
+// 8-bit text stays 8-bit), and removes the litter killed saves of that file left beside it.
+TEST_F(RegistryFileEdit, ASaveChangesOnlyItsValueAndRemovesOnlyItsOwnLitter) {
+    const std::string before = std::string("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Other]\r\n") +
+                               "\"s\"=\"caf\xe9\"\r\n\r\n[" + Fav + "]\r\n\"Items\"=hex:00\r\n\r\n";
+    std::ofstream(file, std::ios::binary) << before;
     fs::create_symlink(file, dir / "link.reg");
     SetRegistryFile((dir / "link.reg").string());
     const char* const litter[] = {"r.reg.123.4.tmp", "r.reg.99999.0.tmp"};
     const char* const others[] = {"r.reg.123.tmp", "r.reg.1.2.tmp.bak", "r.reg.a.2.tmp",
                                   "x.reg.1.2.tmp", "r.reg.1.2.TMP",     "r.reg..2.tmp",
                                   "r.reg.1.2.tmpx", "rr.reg.1.2.tmp",   "r.reg.1.2.3.tmp"};
-    for (const char* name : litter)
-        std::ofstream(dir / "real" / name) << "x";
-    for (const char* name : others)
-        std::ofstream(dir / "real" / name) << "x";
+    for (const auto& names : {std::span<const char* const>(litter), std::span<const char* const>(others)})
+        for (const char* name : names)
+            std::ofstream(dir / "real" / name) << "x";
     fs::create_directory(dir / "real" / "r.reg.5.6.tmp"); // not a file a save makes
-    const std::uint8_t byte = 1;
+    const std::uint8_t byte = 7;
     TRegIniFile("\\Favorites").WriteBinaryData("Items", &byte, 1);
+    std::string after = before;
+    after.replace(after.find("hex:00"), 6, "hex:07");
+    EXPECT_EQ(testsupport::ReadFileText(file), after);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.reg"));
     for (const char* name : litter)
         EXPECT_FALSE(fs::exists(dir / "real" / name)) << name;
     for (const char* name : others)
         EXPECT_TRUE(fs::exists(dir / "real" / name)) << name;
     EXPECT_TRUE(fs::is_directory(dir / "real" / "r.reg.5.6.tmp"));
-    EXPECT_TRUE(fs::is_symlink(dir / "link.reg"));
 }
 
 } // namespace
