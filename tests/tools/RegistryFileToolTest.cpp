@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +121,37 @@ TEST_F(RegistryFileTool, WritersThroughALinkLoseNothing) {
     const std::string list = Fav(file, {"list"}).out;
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), Rounds * Writers) << list;
     EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// A save killed half-way leaves its temporary file; the next save removes it.
+TEST_F(RegistryFileTool, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    // Another key's 20 MB make the save write long enough to be caught at it.
+    std::string big;
+    for (int i = 0; i < (7 << 20); ++i)
+        big += "00,";
+    std::ofstream(file, std::ios::binary) << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Big]\r\n\"b\"=hex:"
+                                          << big << "00\r\n";
+    const auto temporaries = [&] {
+        std::vector<fs::path> found;
+        for (const fs::directory_entry& e : fs::directory_iterator(dir / "cfg"))
+            if (e.path().extension() == ".tmp")
+                found.push_back(e.path());
+        return found;
+    };
+    for (int attempt = 0; attempt < 5 && temporaries().empty(); ++attempt) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl(FAVORITES_EXE, FAVORITES_EXE, "--registry", file.c_str(), "add", unit.c_str(), nullptr);
+            ::_exit(127);
+        }
+        for (int i = 0; i < 5000 && temporaries().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ASSERT_FALSE(temporaries().empty()) << "no save was caught half-way";
+    EXPECT_EQ(Fav(link, {"add", unit}).status, 0);
+    EXPECT_TRUE(temporaries().empty());
 }
 
 TEST_F(RegistryFileTool, ExportRegOntoTheRegistryFileItselfIsRefused) {
