@@ -79,11 +79,12 @@ Every command that changes the stored value keeps the value it replaces as a bac
 first (the newest 20 are kept); a change stored meanwhile by another program (an IDE)
 is merged, not lost. Saves take turns through a lock (FILE.lock beside the registry
 file); a save that waits 10 seconds for it writes nothing and fails. Reading commands
-write nothing. A registry file larger than 64 MB, or a registry path that is no regular
-file (a folder, a named pipe, a device), is refused; so is a save to a read-only file.
+write nothing.
 
 Options:
-  --registry FILE             use FILE as the registry (off Windows)
+  --registry FILE             use FILE as the registry (off Windows); a registry
+                              file is a regular file of at most 64 MB, and one
+                              without write permission is not replaced
   --help                      show this help
   --version                   show the program's name and version
 
