@@ -13,6 +13,7 @@
 #else
 #include <dirent.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #endif
@@ -179,6 +180,33 @@ bool DirectoryExists(const std::string& path) {
 #else
     std::error_code ec;
     return fs::is_directory(fs::path(path), ec);
+#endif
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+    struct TId {
+        bool Found = false;
+        BY_HANDLE_FILE_INFORMATION Info{};
+    };
+    const auto id = [](const std::string& path) {
+        TId result;
+        const HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            result.Found = GetFileInformationByHandle(h, &result.Info) != 0;
+            CloseHandle(h);
+        }
+        return result;
+    };
+    const TId x = id(a), y = id(b);
+    return x.Found && y.Found && x.Info.dwVolumeSerialNumber == y.Info.dwVolumeSerialNumber &&
+           x.Info.nFileIndexHigh == y.Info.nFileIndexHigh &&
+           x.Info.nFileIndexLow == y.Info.nFileIndexLow;
+#else
+    struct stat x {}, y {};
+    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+           x.st_ino == y.st_ino;
 #endif
 }
 

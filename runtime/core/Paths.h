@@ -38,6 +38,9 @@ std::optional<std::string> RelocatePath(std::string_view path, std::string_view 
 bool FileExists(const std::string& path);
 // True when the path names an existing folder; false for an empty path or a file.
 bool DirectoryExists(const std::string& path);
+// True when both paths name one existing file (the same device and inode; on Windows the
+// same volume and file index), through links, hard links and other spellings alike.
+bool SameFile(const std::string& a, const std::string& b);
 
 // FileExists and DirectoryExists for many paths, with the same answers: a folder asked about
 // more than once is listed once, and its names are looked up in the listing (a folder that is

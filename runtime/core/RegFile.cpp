@@ -18,7 +18,9 @@
 #include <utility>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -195,6 +197,14 @@ public:
         }
     }
 
+    // Where the current line starts in the file, and where the next one starts.
+    std::uint64_t LineStart() const noexcept { return FLineStart; }
+    std::uint64_t LineNext() const noexcept { return FLineNext; }
+    // The current line's line end ("\r\n", "\n", "\r"; empty for a last line without one).
+    std::string_view Eol() const noexcept { return FEol; }
+    // How many bytes the source gave so far: at the end, the file's size.
+    std::uint64_t Consumed() const noexcept { return FConsumed; }
+
     // The current line as it is in the file, without its line end.
     std::span<const std::uint8_t> Raw() const noexcept {
         return std::span<const std::uint8_t>(FBuf).subspan(FLine, FLineEnd - FLine);
@@ -254,6 +264,13 @@ private:
     }
 
     bool Take(std::size_t end, std::size_t next) {
+        const std::uint64_t base = FConsumed - FEnd; // the file offset of FBuf[0]
+        FLineStart = base + FBegin;
+        FLineNext = base + next;
+        FEol = end == next            ? std::string_view()
+               : FBuf[end] == '\n'   ? std::string_view("\n")
+               : next - end > FUnit   ? std::string_view("\r\n")
+                                      : std::string_view("\r");
         FLine = FBegin;
         FLineEnd = end;
         FBegin = FScan = next;
@@ -298,6 +315,8 @@ private:
     std::vector<std::uint8_t> FBuf;
     std::size_t FBegin = 0, FEnd = 0, FScan = 0;
     std::size_t FLine = 0, FLineEnd = 0;
+    std::uint64_t FLineStart = 0, FLineNext = 0;
+    std::string_view FEol;
     TNextUnit FNextCR, FNextLF;
     std::size_t FUnit = 1;
     std::size_t FLineNo = 0;
@@ -344,23 +363,101 @@ std::size_t TakeHexRun(std::span<const std::uint8_t> raw, std::vector<std::uint8
     return i;
 }
 
+// Where a value is in the file: its first line, its data (after '=' and blanks), the end of
+// its last line (line end included).
+struct TValueSpan {
+    std::uint64_t Begin = 0, Data = 0, End = 0;
+};
+
+// Where a key section is in the file: its values, and where a value added to it goes (after
+// its last value line, or after the key line).
+struct TKeySpan {
+    std::uint64_t End = 0;
+    std::vector<TValueSpan> Values;
+};
+
+// Where the parts of a parsed file are, index for index as in its document, so that one value
+// can be changed with every other byte kept.
+struct TRegLayout {
+    bool Wide = false;                  // UTF-16LE
+    std::string_view Eol = "\r\n";      // the header's line end, used for lines written
+    std::vector<TKeySpan> Keys;
+    std::uint64_t Size = 0;
+    bool EndsWithEol = false; // the last line has a line end
+    bool EndsBlank = false;   // the last line is blank
+};
+
+// Where the text after "name=" (and its blanks) starts in a value line as it is in the file (units of `unit`
+// bytes): the name's quoting and escapes are ASCII in every encoding the reader takes.
+std::size_t RawDataStart(std::span<const std::uint8_t> raw, std::size_t unit) {
+    const std::size_t n = raw.size() - raw.size() % unit;
+    const auto at = [&](std::size_t i) { // the unit's character; 0 for one beyond ASCII
+        return unit == 2 && raw[i + 1] != 0 ? 0 : raw[i];
+    };
+    std::size_t i = 0;
+    const auto skipBlanks = [&] {
+        while (i < n && (at(i) == ' ' || at(i) == '\t'))
+            i += unit;
+    };
+    skipBlanks();
+    if (i < n && at(i) == '@') {
+        i += unit;
+    } else if (i < n && at(i) == '"') {
+        for (i += unit; i < n; i += unit) {
+            if (at(i) == '\\' && i + unit < n && (at(i + unit) == '\\' || at(i + unit) == '"')) {
+                i += unit;
+            } else if (at(i) == '"') {
+                i += unit;
+                break;
+            }
+        }
+    }
+    skipBlanks();
+    if (i < n && at(i) == '=')
+        i += unit;
+    skipBlanks();
+    return i;
+}
+
 class TParser {
 public:
-    explicit TParser(TLineSource& source) : FSource(source) {}
+    // With a layout, it records where each key and value is.
+    explicit TParser(TLineSource& source, TRegLayout* layout = nullptr)
+        : FSource(source), FLayout(layout) {}
 
     TRegDocument Parse() {
         TRegDocument doc;
         ReadHeader(doc);
+        bool blank = false; // the last line read
         while (FSource.Next()) {
             const std::string_view line = TrimLeft(FSource.Text());
+            blank = line.empty();
             if (line.empty() || line.front() == ';')
                 continue;
-            if (line.front() == '[')
+            if (line.front() == '[') {
                 doc.Keys.push_back(ReadKey(line));
-            else if (line.front() == '"' || line.front() == '@')
+                if (FLayout)
+                    FLayout->Keys.push_back(TKeySpan{FSource.LineNext(), {}});
+            } else if (line.front() == '"' || line.front() == '@') {
+                TValueSpan span;
+                if (FLayout) {
+                    span.Begin = FSource.LineStart();
+                    span.Data = span.Begin + RawDataStart(FSource.Raw(), FSource.Wide() ? 2 : 1);
+                }
                 ReadValueLine(doc, line);
-            else
+                if (FLayout) {
+                    span.End = FLayout->Keys.back().End = FSource.LineNext();
+                    FLayout->Keys.back().Values.push_back(span);
+                }
+            } else {
                 Fail(LineNo(), "expected a key in [brackets], a value or a comment");
+            }
+        }
+        if (FLayout) {
+            FLayout->Wide = FSource.Wide();
+            FLayout->Size = FSource.Consumed();
+            FLayout->EndsWithEol = !FSource.Eol().empty();
+            FLayout->EndsBlank = blank;
         }
         return doc;
     }
@@ -380,6 +477,8 @@ private:
             else
                 Fail(LineNo(), "not a registry file: expected \"" + std::string(HeaderVersion5) +
                                    "\" or \"" + std::string(HeaderRegedit4) + "\"");
+            if (FLayout && !FSource.Eol().empty())
+                FLayout->Eol = FSource.Eol();
             return;
         }
         Fail(LineNo(), "not a registry file: the file is empty");
@@ -533,6 +632,7 @@ private:
     }
 
     TLineSource& FSource;
+    TRegLayout* FLayout;
 };
 
 // ---- Writing -------------------------------------------------------------------------------
@@ -568,11 +668,10 @@ void AppendHexType(std::string& out, std::uint32_t type) {
     out += "):";
 }
 
-// "xx," runs; a line that reaches HexLineLimit characters ends in '\' and the next one starts
-// with two blanks.
-void AppendHexBytes(std::string& out, std::size_t lineStart,
-                    const std::vector<std::uint8_t>& data) {
-    std::size_t column = out.size() - lineStart;
+// "xx," runs from `column` on; a line that reaches HexLineLimit characters ends in '\' and
+// the next one starts with two blanks.
+void AppendHexBytes(std::string& out, std::size_t column, const std::vector<std::uint8_t>& data,
+                    std::string_view eol) {
     for (std::size_t i = 0; i < data.size(); ++i) {
         AppendHex(out, data[i], 2);
         if (i + 1 == data.size())
@@ -580,53 +679,71 @@ void AppendHexBytes(std::string& out, std::size_t lineStart,
         out.push_back(',');
         column += 3;
         if (column >= HexLineLimit) {
-            out += "\\\r\n  ";
+            out += '\\';
+            out += eol;
+            out += "  ";
             column = 2;
         }
     }
+}
+
+// What follows "name=" in a value line that has `column` characters before it.
+void AppendValueData(std::string& out, std::size_t column, const TRegValue& value,
+                     std::string_view eol) {
+    const std::size_t start = out.size();
+    switch (value.Kind) {
+    case TRegValueKind::String:
+        CheckOneLine(value.Text, "A string value");
+        out += Quoted(value.Text);
+        break;
+    case TRegValueKind::DWord:
+        out += "dword:";
+        AppendHex(out, value.Number, 8);
+        break;
+    case TRegValueKind::Binary:
+        out += "hex:";
+        AppendHexBytes(out, column + out.size() - start, value.Data, eol);
+        break;
+    case TRegValueKind::Typed:
+        AppendHexType(out, value.RawType);
+        AppendHexBytes(out, column + out.size() - start, value.Data, eol);
+        break;
+    case TRegValueKind::Delete:
+        out += '-';
+        break;
+    }
+}
+
+// A value's line (its continuation lines too), without the last line end.
+void AppendValueLine(std::string& out, const TRegValue& value, std::string_view eol) {
+    CheckOneLine(value.Name, "A value name");
+    const std::size_t lineStart = out.size();
+    out += value.Name.empty() ? std::string("@") : Quoted(value.Name);
+    out += '=';
+    AppendValueData(out, out.size() - lineStart, value, eol);
+}
+
+void CheckKeyName(const TRegKey& key) {
+    CheckOneLine(key.Name, "A key name");
+    if (key.Name.empty())
+        throw ERegistryException("A key without a name cannot be written");
+    if (!key.Deleted && key.Name.front() == '-')
+        throw ERegistryException("The key name \"" + key.Name +
+                                 "\" starts with '-' and cannot be written");
 }
 
 std::string WriteText(const TRegDocument& document, TRegFormat format) {
     std::string out(format == TRegFormat::Version5 ? HeaderVersion5 : HeaderRegedit4);
     out += "\r\n\r\n";
     for (const TRegKey& key : document.Keys) {
-        CheckOneLine(key.Name, "A key name");
-        if (key.Name.empty())
-            throw ERegistryException("A key without a name cannot be written");
-        if (!key.Deleted && key.Name.front() == '-')
-            throw ERegistryException("The key name \"" + key.Name +
-                                     "\" starts with '-' and cannot be written");
+        CheckKeyName(key);
         if (key.Deleted && !key.Values.empty())
             throw ERegistryException("The deleted key \"" + key.Name + "\" holds values");
         out += key.Deleted ? "[-" : "[";
         out += key.Name;
         out += "]\r\n";
         for (const TRegValue& value : key.Values) {
-            CheckOneLine(value.Name, "A value name");
-            const std::size_t lineStart = out.size();
-            out += value.Name.empty() ? std::string("@") : Quoted(value.Name);
-            out += '=';
-            switch (value.Kind) {
-            case TRegValueKind::String:
-                CheckOneLine(value.Text, "A string value");
-                out += Quoted(value.Text);
-                break;
-            case TRegValueKind::DWord:
-                out += "dword:";
-                AppendHex(out, value.Number, 8);
-                break;
-            case TRegValueKind::Binary:
-                out += "hex:";
-                AppendHexBytes(out, lineStart, value.Data);
-                break;
-            case TRegValueKind::Typed:
-                AppendHexType(out, value.RawType);
-                AppendHexBytes(out, lineStart, value.Data);
-                break;
-            case TRegValueKind::Delete:
-                out += '-';
-                break;
-            }
+            AppendValueLine(out, value, "\r\n");
             out += "\r\n";
         }
         out += "\r\n";
@@ -667,6 +784,63 @@ TValueSite LocateValue(const TRegDocument& doc, std::string_view keyName,
     return site;
 }
 
+// ---- Changing one value in place -----------------------------------------------------------
+
+// Bytes [From, To) of a file replaced by Text.
+struct TSplice {
+    std::uint64_t From = 0, To = 0;
+    std::vector<std::uint8_t> Text;
+};
+
+std::vector<std::uint8_t> Encoded(std::string_view text, bool wide) {
+    std::vector<std::uint8_t> out;
+    if (wide) {
+        out.reserve(2 * text.size());
+        AppendUtf16(out, text);
+    } else {
+        out.assign(text.begin(), text.end());
+    }
+    return out;
+}
+
+// What setting the value changes in a file of this layout, whose document is `doc`; sets it in
+// `doc` too. A value that is there is rewritten after its '=', its name kept as spelled; a new
+// one goes after the key's last value line; a new key goes at the end.
+TSplice PlanSplice(const TRegLayout& layout, TRegDocument& doc, std::string_view keyName,
+                   TRegValue value) {
+    const TValueSite site = LocateValue(doc, keyName, value.Name);
+    const std::string_view eol = layout.Eol;
+    TSplice splice;
+    std::string text;
+    if (site.Key) {
+        const TValueSpan& span = layout.Keys[*site.Key].Values[*site.Value];
+        splice.From = span.Data;
+        splice.To = span.End;
+        AppendValueData(text, (span.Data - span.Begin) / (layout.Wide ? 2 : 1), value, eol);
+        text += eol;
+    } else {
+        splice.From = splice.To = site.LastLiveKey ? layout.Keys[*site.LastLiveKey].End : layout.Size;
+        if (splice.From == layout.Size && !layout.EndsWithEol)
+            text += eol;
+        if (!site.LastLiveKey) {
+            CheckKeyName(TRegKey{std::string(keyName), false, {}});
+            if (!layout.EndsBlank)
+                text += eol;
+            text += '[';
+            text += keyName;
+            text += ']';
+            text += eol;
+        }
+        AppendValueLine(text, value, eol);
+        text += eol;
+        if (!site.LastLiveKey)
+            text += eol;
+    }
+    doc.SetValue(keyName, std::move(value));
+    splice.Text = Encoded(text, layout.Wide);
+    return splice;
+}
+
 // ---- Files ---------------------------------------------------------------------------------
 
 std::atomic<std::size_t> gFailAfter{0};
@@ -678,6 +852,149 @@ std::string ErrorText(int err) {
 
 [[noreturn]] void FailSave(const std::string& path, const std::string& why) {
     throw ERegistryException("Cannot save the registry file \"" + path + "\": " + why);
+}
+
+[[noreturn]] void FailRead(const std::string& path, const std::string& why) {
+    throw ERegistryException("Cannot read the registry file \"" + path + "\": " + why);
+}
+
+TByteReader MemoryReader(std::span<const std::uint8_t> bytes) {
+    return [bytes](std::uint8_t* buffer, std::size_t size) mutable {
+        const std::size_t n = std::min(size, bytes.size());
+        if (n > 0)
+            std::memcpy(buffer, bytes.data(), n);
+        bytes = bytes.subspan(n);
+        return n;
+    };
+}
+
+[[noreturn]] void TooLarge() {
+    throw ERegistryException("it is larger than " + std::to_string(RegFileSizeLimit >> 20) +
+                             " MB, more than a registry file may hold");
+}
+
+// A .reg file open for reading: a regular file of at most RegFileSizeLimit bytes. Opening
+// never waits, so that a named pipe or a device is refused at once instead of read forever.
+class TReadFile {
+public:
+    TReadFile() = default;
+    TReadFile(const TReadFile&) = delete;
+    TReadFile& operator=(const TReadFile&) = delete;
+    ~TReadFile() {
+        if (FFd >= 0)
+#ifdef _WIN32
+            ::_close(FFd);
+#else
+            ::close(FFd);
+#endif
+    }
+
+    // False when there is no such file; raises ERegistryException saying why it cannot be read.
+    bool Open(const std::string& path) {
+#ifdef _WIN32
+        std::error_code ec;
+        if (fs::is_directory(fs::path(path), ec))
+            throw ERegistryException("it is a folder");
+        FFd = ::_open(path.c_str(), _O_RDONLY | _O_BINARY);
+        if (FFd < 0) {
+            if (errno == ENOENT)
+                return false;
+            throw ERegistryException(ErrorText(errno));
+        }
+        struct _stat64 st {};
+        if (::_fstat64(FFd, &st) != 0)
+            throw ERegistryException(ErrorText(errno));
+        if ((st.st_mode & _S_IFMT) != _S_IFREG)
+            throw ERegistryException("it is a device, not a file");
+#else
+        FFd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (FFd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return false;
+            throw ERegistryException(ErrorText(errno));
+        }
+        struct stat st {};
+        if (::fstat(FFd, &st) != 0)
+            throw ERegistryException(ErrorText(errno));
+        if (S_ISDIR(st.st_mode))
+            throw ERegistryException("it is a folder");
+        if (S_ISFIFO(st.st_mode))
+            throw ERegistryException("it is a named pipe, not a file");
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+            throw ERegistryException("it is a device, not a file");
+        if (!S_ISREG(st.st_mode))
+            throw ERegistryException("it is not a regular file");
+#endif
+        FSize = static_cast<std::uint64_t>(st.st_size);
+        if (FSize > RegFileSizeLimit)
+            TooLarge();
+        return true;
+    }
+
+    std::uint64_t Size() const noexcept { return FSize; }
+
+    // The next bytes, at most `room`; 0 at the end. A file grown past the limit is refused.
+    std::size_t Read(std::uint8_t* buffer, std::size_t room) {
+        const std::size_t n = ReadSome(buffer, room);
+        FRead += n;
+        if (FRead > RegFileSizeLimit)
+            TooLarge();
+        return n;
+    }
+
+    // Exactly `size` bytes from `offset` on.
+    void ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
+#ifdef _WIN32
+        if (::_lseeki64(FFd, static_cast<__int64>(offset), SEEK_SET) < 0)
+            throw ERegistryException(ErrorText(errno));
+#endif
+        while (size > 0) {
+#ifdef _WIN32
+            const std::size_t n = ReadSome(buffer, size);
+#else
+            const ssize_t got = ::pread(FFd, buffer, size, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw ERegistryException(ErrorText(errno));
+            const auto n = static_cast<std::size_t>(got);
+#endif
+            if (n == 0)
+                throw ERegistryException("the file was cut short while it was saved");
+            buffer += n;
+            size -= n;
+            offset += n;
+        }
+    }
+
+private:
+    std::size_t ReadSome(std::uint8_t* buffer, std::size_t room) {
+        for (;;) {
+#ifdef _WIN32
+            const int n = ::_read(FFd, buffer, static_cast<unsigned>(std::min<std::size_t>(room, 1u << 30)));
+#else
+            const ssize_t n = ::read(FFd, buffer, room);
+#endif
+            if (n >= 0)
+                return static_cast<std::size_t>(n);
+            if (errno != EINTR)
+                throw ERegistryException(ErrorText(errno));
+        }
+    }
+
+    int FFd = -1;
+    std::uint64_t FSize = 0, FRead = 0;
+};
+
+// The document of an open file, and with a layout where its parts are; empty (and false) for
+// a file of no bytes.
+bool ParseOpenFile(TReadFile& file, TRegDocument& doc, TRegLayout* layout) {
+    TLineSource source([&file](std::uint8_t* buffer, std::size_t room) { return file.Read(buffer, room); },
+                       static_cast<std::size_t>(file.Size()));
+    if (source.Empty())
+        return false;
+    doc = TParser(source, layout).Parse();
+    return true;
 }
 
 #ifndef _WIN32
@@ -698,7 +1015,7 @@ private:
 };
 
 void WriteAll(int fd, const std::uint8_t* data, std::size_t size,
-              std::optional<std::size_t> limit) {
+              std::optional<std::size_t>& limit) {
     while (size > 0) {
         std::size_t chunk = size;
         if (limit) {
@@ -721,6 +1038,127 @@ void WriteAll(int fd, const std::uint8_t* data, std::size_t size,
     }
 }
 #endif
+
+// Takes the bytes of the new file, a piece at a time.
+using TSink = std::function<void(const std::uint8_t*, std::size_t)>;
+
+// Replaces the file (the one a link points to, keeping the link) with what `produce` writes:
+// a temporary file "<file>.<process>.<counter>.tmp" beside it, flushed and renamed over it.
+void ReplaceFile(const std::string& path, const std::function<void(const TSink&)>& produce) {
+    std::optional<std::size_t> limit;
+    if (gFailArmed.exchange(false))
+        limit = gFailAfter.load();
+
+    fs::path target(path);
+    std::error_code ec;
+    // Replace the file a link points to, and keep the link (also when the file is missing).
+    for (int hops = 0; hops < 40 && fs::is_symlink(target, ec); ++hops) {
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    if (target.has_parent_path()) {
+        fs::create_directories(target.parent_path(), ec);
+        if (ec)
+            FailSave(path, "cannot create its folder: " + ec.message());
+    }
+    static std::atomic<unsigned> counter{0};
+#ifdef _WIN32
+    const std::string temp = target.string() + "." + std::to_string(GetCurrentProcessId()) + "." +
+                             std::to_string(counter++) + ".tmp";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f)
+        FailSave(path, ErrorText(errno));
+    bool ok = true;
+    std::string why = "write error";
+    try {
+        produce([&](const std::uint8_t* data, std::size_t size) {
+            std::size_t todo = size;
+            if (limit)
+                todo = std::min(todo, *limit);
+            if (std::fwrite(data, 1, todo, f) != todo || todo != size)
+                throw ERegistryException("write error");
+            if (limit)
+                *limit -= todo;
+        });
+    } catch (const ERegistryException& e) {
+        ok = false;
+        why = e.Message();
+    }
+    ok = std::fflush(f) == 0 && ok;
+    ok = ok && _commit(_fileno(f)) == 0;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || !MoveFileExA(temp.c_str(), target.string().c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        std::remove(temp.c_str());
+        FailSave(path, ok ? "cannot replace the old file" : why);
+    }
+#else
+    // Windows refuses to replace a read-only file; so does this, also for root, whom
+    // access() lets write anything.
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
+        FailSave(path, "it is read-only (no write permission)");
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = target.string() + "." + std::to_string(::getpid()) + "." +
+               std::to_string(counter++) + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            FailSave(path, "cannot create a temporary file: " + ErrorText(errno));
+    }
+    if (fd < 0)
+        FailSave(path, "cannot create a temporary file");
+    TFileHandle file(fd);
+    try {
+        if (exists)
+            ::fchmod(file.Get(), old.st_mode & 07777);
+        produce([&](const std::uint8_t* data, std::size_t size) {
+            WriteAll(file.Get(), data, size, limit);
+        });
+        if (::fsync(file.Get()) != 0)
+            throw std::system_error(errno, std::generic_category());
+        if (::close(file.Release()) != 0)
+            throw std::system_error(errno, std::generic_category());
+        if (::rename(temp.c_str(), target.c_str()) != 0)
+            throw std::system_error(errno, std::generic_category());
+    } catch (const std::system_error& e) {
+        ::unlink(temp.c_str());
+        FailSave(path, e.code().message());
+    } catch (const ERegistryException& e) {
+        ::unlink(temp.c_str());
+        FailSave(path, e.Message());
+    }
+    // Make the rename itself durable; the new content is already safe, so this is best effort.
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+#endif
+}
+
+// True for "<name>.<digits>.<digits>.tmp", the name of a temporary file of a save of `name`.
+bool IsTempFileOf(std::string_view candidate, std::string_view name) {
+    if (candidate.size() <= name.size() || candidate.substr(0, name.size()) != name)
+        return false;
+    std::string_view rest = candidate.substr(name.size());
+    const auto dotDigits = [&rest] {
+        if (rest.empty() || rest.front() != '.')
+            return false;
+        std::size_t n = 1;
+        while (n < rest.size() && rest[n] >= '0' && rest[n] <= '9')
+            ++n;
+        if (n == 1)
+            return false;
+        rest.remove_prefix(n);
+        return true;
+    };
+    return dotDigits() && dotDigits() && rest == ".tmp";
+}
 
 } // namespace
 
@@ -751,7 +1189,9 @@ void TRegDocument::AddKey(std::string_view keyName) {
 void TRegDocument::SetValue(std::string_view keyName, TRegValue value) {
     const TValueSite site = LocateValue(*this, keyName, value.Name);
     if (site.Key) {
-        Keys[*site.Key].Values[*site.Value] = std::move(value);
+        TRegValue& old = Keys[*site.Key].Values[*site.Value];
+        value.Name = std::move(old.Name); // names ignore case; the stored spelling stays
+        old = std::move(value);
     } else if (site.LastLiveKey) {
         Keys[*site.LastLiveKey].Values.push_back(std::move(value));
     } else {
@@ -761,15 +1201,7 @@ void TRegDocument::SetValue(std::string_view keyName, TRegValue value) {
 }
 
 TRegDocument ParseRegFile(std::span<const std::uint8_t> bytes) {
-    TLineSource source(
-        [bytes](std::uint8_t* buffer, std::size_t size) mutable {
-            const std::size_t n = std::min(size, bytes.size());
-            if (n > 0)
-                std::memcpy(buffer, bytes.data(), n);
-            bytes = bytes.subspan(n);
-            return n;
-        },
-        bytes.size());
+    TLineSource source(MemoryReader(bytes), bytes.size());
     return TParser(source).Parse();
 }
 
@@ -787,115 +1219,86 @@ std::vector<std::uint8_t> WriteRegFile(const TRegDocument& document, TRegFormat 
     return out;
 }
 
-TRegDocument LoadRegFile(const std::string& path) {
-    std::error_code ec;
-    const fs::file_status st = fs::status(fs::path(path), ec);
-    if (st.type() == fs::file_type::not_found)
-        return TRegDocument{};
-    const auto fail = [&](const std::string& why) -> TRegDocument {
-        throw ERegistryException("Cannot read the registry file \"" + path + "\": " + why);
-    };
-    if (ec)
-        return fail(ec.message());
-    if (fs::is_directory(st))
-        return fail("it is a folder");
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return fail(ErrorText(errno));
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(f, std::fclose);
-    std::setvbuf(f, nullptr, _IONBF, 0); // the line source has its own buffer
-    const std::uintmax_t size = fs::file_size(fs::path(path), ec);
-    try {
-        TLineSource source(
-            [f](std::uint8_t* buffer, std::size_t room) {
-                const std::size_t n = std::fread(buffer, 1, room, f);
-                if (n == 0 && std::ferror(f))
-                    throw ERegistryException(ErrorText(errno));
-                return n;
-            },
-            ec ? 0 : static_cast<std::size_t>(size));
-        if (source.Empty())
-            return TRegDocument{};
-        return TParser(source).Parse();
-    } catch (const ERegistryException& e) {
-        return fail(e.Message());
+std::vector<std::uint8_t> SetRegFileValue(std::span<const std::uint8_t> file,
+                                          std::string_view keyName, const TRegValue& value) {
+    TRegDocument doc;
+    if (file.empty()) {
+        doc.SetValue(keyName, value);
+        return WriteRegFile(doc, TRegFormat::Version5);
     }
+    TLineSource source(MemoryReader(file), file.size());
+    TRegLayout layout;
+    doc = TParser(source, &layout).Parse();
+    const TSplice splice = PlanSplice(layout, doc, keyName, value);
+    std::vector<std::uint8_t> out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(splice.From));
+    out.insert(out.end(), splice.Text.begin(), splice.Text.end());
+    out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(splice.To), file.end());
+    return out;
+}
+
+TRegDocument LoadRegFile(const std::string& path) {
+    TRegDocument doc;
+    try {
+        TReadFile file;
+        if (file.Open(path))
+            ParseOpenFile(file, doc, nullptr);
+    } catch (const ERegistryException& e) {
+        FailRead(path, e.Message());
+    }
+    return doc;
 }
 
 void SaveRegFile(const std::string& path, const TRegDocument& document) {
-    std::optional<std::size_t> limit;
-    if (gFailArmed.exchange(false))
-        limit = gFailAfter.load();
     const std::vector<std::uint8_t> bytes = WriteRegFile(document, document.Format);
+    ReplaceFile(path, [&](const TSink& write) { write(bytes.data(), bytes.size()); });
+}
 
-    fs::path target(path);
-    std::error_code ec;
-    // Replace the file a link points to, and keep the link (also when the file is missing).
-    for (int hops = 0; hops < 40 && fs::is_symlink(target, ec); ++hops) {
-        const fs::path next = fs::read_symlink(target, ec);
-        if (ec)
-            break;
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
-    if (target.has_parent_path()) {
-        fs::create_directories(target.parent_path(), ec);
-        if (ec)
-            FailSave(path, "cannot create its folder: " + ec.message());
-    }
-    static std::atomic<unsigned> counter{0};
-#ifdef _WIN32
-    const std::string temp = target.string() + "." + std::to_string(GetCurrentProcessId()) + "." +
-                             std::to_string(counter++) + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f)
-        FailSave(path, ErrorText(errno));
-    std::size_t todo = bytes.size();
-    if (limit)
-        todo = std::min(todo, *limit);
-    bool ok = std::fwrite(bytes.data(), 1, todo, f) == todo && todo == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = ok && _commit(_fileno(f)) == 0;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || !MoveFileExA(temp.c_str(), target.string().c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        std::remove(temp.c_str());
-        FailSave(path, ok ? "cannot replace the old file" : "write error");
-    }
-#else
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = target.string() + "." + std::to_string(::getpid()) + "." +
-               std::to_string(counter++) + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            FailSave(path, "cannot create a temporary file: " + ErrorText(errno));
-    }
-    if (fd < 0)
-        FailSave(path, "cannot create a temporary file");
-    TFileHandle file(fd);
+TRegDocument SaveRegFileValue(const std::string& path, std::string_view keyName,
+                              const TRegValue& value) {
+    TReadFile file;
+    TRegDocument doc;
+    TRegLayout layout;
+    bool parsed = false;
     try {
-        struct stat old {};
-        if (::stat(target.c_str(), &old) == 0)
-            ::fchmod(file.Get(), old.st_mode & 07777);
-        WriteAll(file.Get(), bytes.data(), bytes.size(), limit);
-        if (::fsync(file.Get()) != 0)
-            throw std::system_error(errno, std::generic_category());
-        if (::close(file.Release()) != 0)
-            throw std::system_error(errno, std::generic_category());
-        if (::rename(temp.c_str(), target.c_str()) != 0)
-            throw std::system_error(errno, std::generic_category());
-    } catch (const std::system_error& e) {
-        ::unlink(temp.c_str());
-        FailSave(path, e.code().message());
+        parsed = file.Open(path) && ParseOpenFile(file, doc, &layout);
+    } catch (const ERegistryException& e) {
+        FailRead(path, e.Message());
     }
-    // Make the rename itself durable; the new content is already safe, so this is best effort.
-    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    if (!parsed) {
+        doc.SetValue(keyName, value);
+        SaveRegFile(path, doc);
+        return doc;
     }
-#endif
+    const TSplice splice = PlanSplice(layout, doc, keyName, value);
+    // The bytes around the change come from the file as it was read, a piece at a time.
+    ReplaceFile(path, [&](const TSink& write) {
+        std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(layout.Size, 1 << 18));
+        const auto copy = [&](std::uint64_t from, std::uint64_t to) {
+            while (from < to) {
+                const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, buffer.size()));
+                file.ReadAt(from, buffer.data(), n);
+                write(buffer.data(), n);
+                from += n;
+            }
+        };
+        copy(0, splice.From);
+        write(splice.Text.data(), splice.Text.size());
+        copy(splice.To, layout.Size);
+    });
+    return doc;
+}
+
+void RemoveLeftoverTempFiles(const std::string& path) {
+    const fs::path target(path);
+    const std::string name = target.filename().string();
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (IsTempFileOf(it->path().filename().string(), name) &&
+            it->symlink_status(ignored).type() == fs::file_type::regular)
+            fs::remove(it->path(), ignored);
+    }
 }
 
 namespace regfile_testing {

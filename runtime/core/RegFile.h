@@ -65,8 +65,9 @@ public:
     bool HasKey(std::string_view keyName) const;
     // Appends a section for the key unless HasKey.
     void AddKey(std::string_view keyName);
-    // Stores the value where FindValue finds it (keeping its place in the file), else in the
-    // key's last live section, else in a new section at the end.
+    // Stores the value where FindValue finds it (keeping its place in the file and the
+    // spelling of its name), else in the key's last live section, else in a new section at
+    // the end.
     void SetValue(std::string_view keyName, TRegValue value);
 };
 
@@ -77,13 +78,34 @@ TRegDocument ParseRegFile(std::span<const std::uint8_t> bytes);
 // Raises ERegistryException for a string or name that cannot be written on one line.
 std::vector<std::uint8_t> WriteRegFile(const TRegDocument& document, TRegFormat format);
 
+// The file's bytes with one value set as TRegDocument::SetValue sets it, every other byte as
+// it was: other keys and values keep their text, encoding, order and comments. The changed or
+// added lines are written in the file's own encoding and line ends. Empty bytes give a new
+// file (Version5). Raises ERegistryException when the bytes do not parse.
+std::vector<std::uint8_t> SetRegFileValue(std::span<const std::uint8_t> file,
+                                          std::string_view keyName, const TRegValue& value);
+
+// The largest .reg file that is read: 64 MB. A larger one is refused rather than held.
+inline constexpr std::uint64_t RegFileSizeLimit = 64ull << 20;
+
 // Reads and parses a file; a missing file gives an empty document. Raises
-// ERegistryException (naming the file) when it cannot be read or parsed.
+// ERegistryException (naming the file) when it cannot be read or parsed, at once when it is
+// no regular file (a folder, a named pipe, a device) or larger than RegFileSizeLimit.
 TRegDocument LoadRegFile(const std::string& path);
 // Writes the document in its own format atomically: a temporary file in the same folder,
-// flushed to disk, renamed over the old one. Creates missing folders. On failure the old
-// file stays whole and ERegistryException is raised.
+// flushed to disk, renamed over the old one. Creates missing folders. A link is kept: the
+// file it points to is replaced. On failure the old file stays whole and ERegistryException
+// is raised; off Windows a file without write permission is refused, as Windows refuses to
+// replace a read-only file.
 void SaveRegFile(const std::string& path, const TRegDocument& document);
+// SetRegFileValue on a file, saved as SaveRegFile saves; the file is read as LoadRegFile reads
+// it. Returns the document now stored.
+TRegDocument SaveRegFileValue(const std::string& path, std::string_view keyName,
+                              const TRegValue& value);
+// Removes the temporary files that saves of `path` killed half-way left beside it (named
+// "<file>.<process>.<counter>.tmp", as every save names them) and nothing else. Only for a
+// caller that holds the file's lock, so that no save of it is under way.
+void RemoveLeftoverTempFiles(const std::string& path);
 
 namespace regfile_testing {
 // Makes the readers take at most `bytes` bytes at a time (0: as many as fit), so that lines

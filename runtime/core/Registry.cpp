@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #include "Exception.h"
+#include "Paths.h"
 #include "RegFile.h"
 #include "RegistryLock.h"
 
@@ -87,6 +88,35 @@ std::string RegistryFileToName() {
     };
     const std::filesystem::path used = whole(RegistryFile());
     return used == whole(DefaultRegistryFile()) ? std::string() : used.string();
+#endif
+}
+
+std::string ResolvedRegistryFile() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path path = fs::absolute(RegistryFile(), ec);
+    if (ec)
+        path = RegistryFile();
+    // weakly_canonical stops at a link to a file that is not there yet: follow those by hand.
+    for (int hops = 0; hops < 40; ++hops) {
+        if (fs::path resolved = fs::weakly_canonical(path, ec); !ec)
+            path = std::move(resolved);
+        if (!fs::is_symlink(path, ec))
+            break;
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec)
+            break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path.lexically_normal().string();
+}
+
+bool IsRegistryFile(const std::string& path) {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    return SameFile(path, RegistryFile());
 #endif
 }
 
@@ -317,15 +347,15 @@ void TRegIniFile::WriteBinaryData(const std::string& name, const std::uint8_t* d
     // survive; a file that no longer parses is left alone. The lock keeps another writer
     // from replacing the file between the re-read and the save.
     const TRegistryLock lock(FImpl->Key);
-    TRegDocument document = LoadRegFile(FImpl->File);
+    const std::string file = ResolvedRegistryFile();
+    // No save of the file is under way while the lock is held: what one left is litter.
+    RemoveLeftoverTempFiles(file);
     TRegValue value;
     value.Name = name;
     value.Kind = TRegValueKind::Binary;
     if (size > 0)
         value.Data.assign(data, data + size);
-    document.SetValue(FImpl->Key, std::move(value));
-    SaveRegFile(FImpl->File, document);
-    FImpl->Document = std::move(document);
+    FImpl->Document = SaveRegFileValue(file, FImpl->Key, value);
 }
 
 #endif

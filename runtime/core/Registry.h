@@ -1,7 +1,10 @@
 // The registry settings class of the component runtime: keys under HKEY_CURRENT_USER.
 // On Windows it is the Win32 registry. Elsewhere it is one file in the registry editor's
 // export format (see RegFile.h), by default $XDG_CONFIG_HOME/Quarvel/HKEY_CURRENT_USER.reg,
-// or the file named by QUARVEL_REGISTRY; every change is saved atomically.
+// or the file named by QUARVEL_REGISTRY; every change is saved atomically, and changes only
+// the value it sets: the rest of the file keeps its bytes. A registry path that is no regular
+// file (a folder, a named pipe, a device), or a file larger than 64 MB (RegFileSizeLimit), is
+// refused at once; so is the save of a file without write permission.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +25,13 @@ void SetRegistryFile(const std::string& path);
 // (its whole path); empty when that is the default file, which every program finds by
 // itself, and on Windows, where the registry is no file.
 std::string RegistryFileToName();
+// RegistryFile() with links followed and "." and ".." resolved, also when the file it leads
+// to does not exist yet: one name for the file, however it is spelled or linked. Saves and
+// the lock work on it, so that all writers of one file take one lock.
+std::string ResolvedRegistryFile();
+// True when path names the registry file itself (the same file, by any link or spelling);
+// false on Windows, where the registry is no file.
+bool IsRegistryFile(const std::string& path);
 
 // The key below HKEY_CURRENT_USER under which every key path is opened: empty (the user's own
 // keys) unless $QUARVEL_REGISTRY_ROOT or SetRegistryRoot names one, as tests do to get keys of

@@ -94,8 +94,9 @@ void TRegistryLock::Release() noexcept {
 #else
 
 std::string TRegistryLock::LockName(const std::string&) {
-    // The whole file is rewritten by every save, whichever key it changes.
-    return RegistryFile() + ".lock";
+    // The whole file is rewritten by every save, whichever key it changes; every name of the
+    // file (a link, another spelling) leads to the one lock.
+    return ResolvedRegistryFile() + ".lock";
 }
 
 void TRegistryLock::Acquire() {
@@ -113,7 +114,7 @@ void TRegistryLock::Acquire() {
     int fd = ::open(FName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
         struct stat registry {};
-        if (::stat(RegistryFile().c_str(), &registry) == 0)
+        if (::stat(ResolvedRegistryFile().c_str(), &registry) == 0)
             ::fchmod(fd, registry.st_mode & 0666);
     } else if (errno == EEXIST) {
         fd = ::open(FName.c_str(), O_RDWR | O_CLOEXEC);

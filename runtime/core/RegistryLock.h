@@ -2,7 +2,7 @@
 // re-read of the stored value to its replace, so that what it merges with is the latest value;
 // readers take no lock, since every replace is atomic.
 // Off Windows the lock is an advisory lock (flock) on a file beside the registry file,
-// "HKEY_CURRENT_USER.reg.lock"; on Windows a named mutex for the key. Either way the system
+// "HKEY_CURRENT_USER.reg.lock", beside the file a link leads to (ResolvedRegistryFile()); on Windows a named mutex for the key. Either way the system
 // releases a lock whose holder died, so a crashed process never blocks anyone.
 #pragma once
 

@@ -1,6 +1,7 @@
 // Arbitrary bytes into the .reg parser: it may refuse them with ERegistryException, nothing
 // else, and reads them the same when they come a few bytes at a time. What it accepts must
-// survive a write and a re-read in both formats.
+// survive a write and a re-read in both formats, and setting one value in it must read back
+// as the document with that value set.
 #include "Exception.h"
 #include "RegFile.h"
 
@@ -50,6 +51,32 @@ std::pair<TRegDocument, std::string> Read(std::span<const std::uint8_t> bytes) {
     }
     return result;
 }
+// Sets a value in the file's bytes under one of its keys (or a new one): the result reads as
+// the document with the value set, or is refused only where the writer refuses it too.
+void CheckSetValue(std::span<const std::uint8_t> bytes, const TRegDocument& doc) {
+    const std::size_t pick = bytes.empty() ? 0 : bytes[0];
+    const std::string key = pick < doc.Keys.size() ? doc.Keys[pick].Name : "HKEY_CURRENT_USER\\New";
+    TRegValue value;
+    value.Name = "Items";
+    value.Kind = TRegValueKind::Binary;
+    value.Data.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() % 97));
+    TRegDocument expected = doc;
+    expected.SetValue(key, value);
+    std::vector<std::uint8_t> changed;
+    try {
+        changed = SetRegFileValue(bytes, key, value);
+    } catch (const ERegistryException&) {
+        try {
+            WriteRegFile(expected, doc.Format);
+        } catch (const ERegistryException&) {
+            return;
+        }
+        std::abort();
+    }
+    const TRegDocument again = ParseRegFile(changed);
+    if (!(again == expected) || again.Format != doc.Format)
+        std::abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -63,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (!refusal.empty())
         return 0;
+    CheckSetValue(bytes, doc);
     CheckRoundTrip(doc, TRegFormat::Version5);
     if (Writable8Bit(doc))
         CheckRoundTrip(doc, TRegFormat::Regedit4);

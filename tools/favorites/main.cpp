@@ -91,7 +91,9 @@ registry file); a save that waits 10 seconds for it writes nothing and fails. Re
 commands write nothing.
 
 Options:
-  --registry FILE             use FILE as the registry (off Windows)
+  --registry FILE             use FILE as the registry (off Windows); a registry
+                              file is a regular file of at most 64 MB, and one
+                              without write permission is not replaced
   --help                      show this help
   --version                   show the program's name and version
 
@@ -496,6 +498,10 @@ int CmdExportReg(const Args& args) {
     if (args.empty())
         throw ToolError("export-reg: missing FILE");
     ExpectNoMore(args, 1, "export-reg");
+    // The export holds the one key; written over the registry file it would drop every other.
+    if (IsRegistryFile(args[0]))
+        throw ToolError("export-reg: \"" + args[0] +
+                        "\" is the registry file itself; export to another file");
     const std::vector<std::uint8_t> bytes = StoredBytes();
     TRegDocument document;
     document.AddKey(ValueKey());
