@@ -45,18 +45,6 @@ std::string InvalidDataType(const std::string& name) {
     return "Invalid data type for '" + name + "'";
 }
 
-#ifndef _WIN32
-// The file with symlinks and ".." resolved, also when it does not exist yet.
-std::filesystem::path ResolvedFile(const std::string& file) {
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::absolute(file, error);
-    if (error)
-        path = file;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    return error ? path.lexically_normal() : resolved;
-}
-#endif
-
 std::string DefaultRegistryFile() {
     std::string config = Environment("XDG_CONFIG_HOME");
     if (config.empty())
@@ -170,7 +158,7 @@ std::string DefaultBackupFolder() {
     }
     return folder;
 #else
-    const std::filesystem::path file = ResolvedFile(RegistryFile());
+    const std::filesystem::path file = ResolvedRegistryFile();
     return (file.parent_path() / "backups" / file.filename()).string();
 #endif
 }
