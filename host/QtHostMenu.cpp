@@ -3,8 +3,10 @@
 #include "Modal.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <exception>
 #include <stdexcept>
@@ -66,6 +68,27 @@ QAction* FindAction(QWidget* container, const QString& name, QWidget*& foundIn) 
 
 } // namespace
 
+QSize HostMenu::sizeHint() const {
+    // The size stays until the layout after the changes.
+    return FChanging ? size() : QMenu::sizeHint();
+}
+
+void HostMenu::actionEvent(QActionEvent* event) {
+    FChanging = isVisible();
+    QMenu::actionEvent(event);
+    FChanging = false;
+    if (!isVisible() || FLayoutWaiting)
+        return;
+    FLayoutWaiting = true;
+    QTimer::singleShot(0, this, [this] {
+        FLayoutWaiting = false;
+        if (isVisible()) {
+            resize(sizeHint());
+            update();
+        }
+    });
+}
+
 QtMenuItem::QtMenuItem(QAction* action, QWidget* container)
     : FAction(action), FContainer(container) {}
 
@@ -87,7 +110,7 @@ QtMenuItem::MenuInsertItem(int index, const std::string& caption, const std::str
     if (target == nullptr) {
         // The first sub-entry turns a command into a sub-menu. The QMenu is a child of the
         // menu holding the entry, so it goes with that menu.
-        auto* menu = new QMenu(FAction->text(), FContainer);
+        auto* menu = new HostMenu(FAction->text(), FContainer);
         menu->setObjectName(FAction->objectName() + QStringLiteral("_Menu"));
         menu->setToolTipsVisible(true);
         FAction->setMenu(menu);
@@ -103,7 +126,7 @@ QtMenuItem::MenuInsertItem(int index, const std::string& caption, const std::str
     QAction* action = nullptr;
     if (target == FBar) {
         // Entries of the menu bar are menus.
-        auto* menu = new QMenu(text, target);
+        auto* menu = new HostMenu(text, target);
         menu->setObjectName(objectName);
         // Its entries' hints show as tooltips.
         menu->setToolTipsVisible(true);

@@ -5,6 +5,7 @@
 #include "HostInterface.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QString>
@@ -18,6 +19,22 @@ class QWidget;
 // process: its message goes to *error when given, else into an error box. Returns false when
 // one was caught.
 bool RunGuarded(const std::function<void()>& call, QString* error = nullptr);
+
+// The menus an add-in fills. Qt lays a shown menu out again for every entry added or removed,
+// which makes rebuilding a long menu that the user holds open quadratic; this one lays itself
+// out once, from the event loop, after a run of changes.
+class HostMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+    QSize sizeHint() const override;
+
+protected:
+    void actionEvent(QActionEvent* event) override;
+
+private:
+    bool FChanging = false;      // inside a change of the entries of the shown menu
+    bool FLayoutWaiting = false; // a layout is due from the event loop
+};
 
 // One entry: a menu-bar menu, a command, a sub-menu or a separator; or the menu bar itself.
 class QtMenuItem : public TIMenuItemIntf {

@@ -48,6 +48,38 @@ std::string Seconds(std::chrono::milliseconds t) {
 std::string Quoted(const std::string& file) {
     return "file \"" + file + "\"";
 }
+
+// A waiter holds a shared lock on one byte of the lock file (a lock of the open file, which
+// the system drops with the waiter); flock and these byte locks do not meet.
+bool SayWaiting(int fd, bool waits) {
+#ifdef F_OFD_SETLK
+    struct flock range {};
+    range.l_type = static_cast<short>(waits ? F_RDLCK : F_UNLCK);
+    range.l_whence = SEEK_SET;
+    range.l_start = 1;
+    range.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &range) == 0 && waits;
+#else
+    (void)fd;
+    (void)waits;
+    return false;
+#endif
+}
+
+// True when another process says that it waits for the lock.
+bool OthersWait(int fd) {
+#ifdef F_OFD_GETLK
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = 1;
+    range.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+#else
+    (void)fd;
+    return false;
+#endif
+}
 #endif
 
 } // namespace
@@ -126,26 +158,39 @@ void TRegistryLock::Acquire() {
 
     const std::chrono::milliseconds timeout = RegistryLockTimeout();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    // flock has no timeout of its own: try, and back off from 1 ms to 25 ms between tries.
+    // flock has neither a timeout nor a queue: a writer that saves back to back takes the
+    // lock again long before a waiter's next try. So a waiter says that it waits and tries
+    // every millisecond or two, and a writer that finds the lock free while another waits
+    // lets it go first.
     auto pause = 1ms;
+    bool waiting = false;
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            break;
-        const int error = errno;
-        if (error == EINTR)
-            continue;
-        if (error != EWOULDBLOCK) {
-            ::close(fd);
-            fail(std::strerror(error));
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (waiting || !OthersWait(fd))
+                break;
+            ::flock(fd, LOCK_UN);
+            pause = 5ms; // longer than a waiter's pause, so the waiter comes first
+        } else {
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            if (error != EWOULDBLOCK) {
+                ::close(fd);
+                fail(std::strerror(error));
+            }
         }
+        if (!waiting)
+            waiting = SayWaiting(fd, true);
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
             ::close(fd);
             TimedOut(Quoted(FName), timeout);
         }
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, 25ms);
+        pause = std::clamp(pause * 2, 1ms, 2ms);
     }
+    if (waiting)
+        SayWaiting(fd, false);
     FFile = fd;
 }
 

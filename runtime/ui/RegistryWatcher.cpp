@@ -2,6 +2,8 @@
 
 #include "Registry.h"
 
+#include <algorithm>
+
 #ifdef _WIN32
 #include <QWinEventNotifier>
 #include <windows.h>
@@ -51,7 +53,6 @@ RegistryWatcher::RegistryWatcher(const std::string& keyPath, QObject* parent)
         FImpl->Arm();
     }
     FBurst.setSingleShot(true);
-    FBurst.setInterval(DefaultDelay);
     connect(&FBurst, &QTimer::timeout, this, &RegistryWatcher::Deliver);
 }
 
@@ -93,7 +94,6 @@ RegistryWatcher::RegistryWatcher(const std::string&, QObject* parent)
     connect(&FImpl->Watcher, &QFileSystemWatcher::directoryChanged, this, changed);
     FImpl->Arm();
     FBurst.setSingleShot(true);
-    FBurst.setInterval(DefaultDelay);
     connect(&FBurst, &QTimer::timeout, this, &RegistryWatcher::Deliver);
 }
 
@@ -101,20 +101,67 @@ RegistryWatcher::RegistryWatcher(const std::string&, QObject* parent)
 
 RegistryWatcher::~RegistryWatcher() = default;
 
+FollowPacer::Clock::time_point FollowPacer::Notified(Clock::time_point now) {
+    if (!FPending)
+        FFirst = now;
+    FPending = true;
+    FLast = now;
+    return Due();
+}
+
+FollowPacer::Clock::time_point FollowPacer::Due() const noexcept {
+    return std::max(std::min(FLast + FQuiet, FFirst + FLongest), FRestUntil);
+}
+
+void FollowPacer::Delivered(Clock::time_point start, Clock::time_point end) {
+    FPending = false;
+    FRestUntil = end + FPace * (end - start);
+}
+
 void RegistryWatcher::SetDelay(std::chrono::milliseconds delay) {
-    FBurst.setInterval(delay);
+    FPacer.SetQuiet(delay);
+    Arm();
+}
+
+void RegistryWatcher::SetClock(std::function<FollowPacer::Clock::time_point()> clock) {
+    FClock = std::move(clock);
+    Arm();
 }
 
 void RegistryWatcher::Notify() {
-    // Not restarted by later notifications: a stream of changes is still told every delay.
-    if (!FBurst.isActive())
-        FBurst.start();
+    ++FNotifications;
+    FPacer.Notified(FClock());
+    Arm();
+}
+
+// Sets the timer for the pending delivery; a timer that fires early only sets it again.
+void RegistryWatcher::Arm() {
+    if (!FPacer.Pending())
+        return;
+    const auto wait = FPacer.Due() - FClock();
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    FBurst.start(static_cast<int>(std::max<long long>(0, ms)));
 }
 
 void RegistryWatcher::Deliver() {
+    if (!FPacer.Pending())
+        return;
+    if (FClock() < FPacer.Due()) {
+        Arm();
+        return;
+    }
+    const auto start = FClock();
+    const int notifications = FNotifications;
     ++FDeliveries;
     if (FOnChanged)
         FOnChanged();
+    const auto end = FClock();
+    FPacer.Delivered(start, end);
+    // What was notified during the call (an error box runs the event loop) is told later.
+    if (FNotifications != notifications) {
+        FPacer.Notified(end);
+        Arm();
+    }
 }
 
 } // namespace ui

@@ -13,6 +13,32 @@
 
 namespace ui {
 
+// When a watcher tells of changes: Quiet after the last notification of a burst (a save makes
+// several), yet at most Longest after its first (a stream of saves is still followed), and
+// never sooner after a delivery than Pace times what that delivery took, so that following
+// another program's saves takes at most about 1/(Pace+1) of the time.
+class FollowPacer {
+public:
+    using Clock = std::chrono::steady_clock;
+    FollowPacer(std::chrono::milliseconds quiet, std::chrono::milliseconds longest, int pace)
+        : FQuiet(quiet), FLongest(longest), FPace(pace) {}
+
+    // A notification at now; returns when the delivery is due.
+    Clock::time_point Notified(Clock::time_point now);
+    // True when a notification waits for delivery.
+    bool Pending() const noexcept { return FPending; }
+    Clock::time_point Due() const noexcept;
+    // A delivery ran from start to end; notifications that came meanwhile wait for the next.
+    void Delivered(Clock::time_point start, Clock::time_point end);
+    void SetQuiet(std::chrono::milliseconds quiet) { FQuiet = quiet; }
+
+private:
+    std::chrono::milliseconds FQuiet, FLongest;
+    int FPace;
+    bool FPending = false;
+    Clock::time_point FFirst{}, FLast{}, FRestUntil{};
+};
+
 class RegistryWatcher : public QObject {
 public:
     // Starts watching the key at keyPath ("\Favorites"); off Windows the registry file that
@@ -20,11 +46,16 @@ public:
     explicit RegistryWatcher(const std::string& keyPath, QObject* parent = nullptr);
     ~RegistryWatcher() override;
 
-    // Called once per burst of changes, DefaultDelay after the first of them: a save of
-    // another program (temporary file, rename, backups) makes several notifications.
+    // Called once per burst of changes, paced by a FollowPacer: DefaultDelay after the last
+    // notification, at most LongestDelay after the first, resting FollowPace times the cost
+    // of the previous call after it.
     void SetOnChanged(std::function<void()> onChanged) { FOnChanged = std::move(onChanged); }
     static constexpr std::chrono::milliseconds DefaultDelay{200};
+    static constexpr std::chrono::milliseconds LongestDelay{1000};
+    static constexpr int FollowPace = 9;
     void SetDelay(std::chrono::milliseconds delay);
+    // The clock the pacing reads; tests stand in for it (the timer only wakes the check).
+    void SetClock(std::function<FollowPacer::Clock::time_point()> clock);
 
     // What a notification of the system does; the seam through which tests stand in for it.
     void Notify();
@@ -33,12 +64,16 @@ public:
 
 private:
     void Deliver();
+    void Arm();
 
     struct Impl;
     std::unique_ptr<Impl> FImpl;
     QTimer FBurst;
+    FollowPacer FPacer{DefaultDelay, LongestDelay, FollowPace};
+    std::function<FollowPacer::Clock::time_point()> FClock = [] { return FollowPacer::Clock::now(); };
     std::function<void()> FOnChanged;
     int FDeliveries = 0;
+    int FNotifications = 0;
 };
 
 } // namespace ui

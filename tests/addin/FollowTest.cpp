@@ -147,6 +147,31 @@ TEST_F(FollowTest, ABurstOfChangesGivesAFewRebuilds) {
         << Changes << " changes in " << took << " ms";
 }
 
+TEST_F(FollowTest, ABurstLongerThanTheQuietTimeGivesOneReloadAndOneRebuild) {
+    // The watcher's clock stands still between the changes, so the burst lasts as long as the
+    // test says, however slow the machine.
+    using namespace std::chrono_literals;
+    auto now = ui::FollowPacer::Clock::time_point{} + 1h;
+    expert->Watcher()->SetClock([&] { return now; });
+    const std::shared_ptr<FakeMenuNode> built = Built();
+    const int before = Deliveries();
+    for (int i = 1; i <= 8; ++i) {
+        OtherWriter([&](TFavoriteItems& items) {
+            items.ChangeAlias(*std::as_const(items).FindItem(1), "alias " + std::to_string(i));
+        });
+        expert->Watcher()->Notify();
+        QTest::qWait(20);
+        now += 100ms; // four times the quiet time in all
+    }
+    EXPECT_EQ(Deliveries(), before) << "followed in the middle of the burst";
+    EXPECT_EQ(Built(), built);
+    now += ui::RegistryWatcher::DefaultDelay;
+    ASSERT_TRUE(NextDelivery());
+    EXPECT_EQ(Deliveries(), before + 1);
+    EXPECT_NE(Built(), built);
+    EXPECT_TRUE(MenuShows("alias 8")) << FavoritesMenu();
+}
+
 TEST_F(FollowTest, AValueThatCannotBeReadLeavesTheMenuAlone) {
     const std::string menu = FavoritesMenu();
     const std::shared_ptr<FakeMenuNode> built = Built();

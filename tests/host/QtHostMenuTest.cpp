@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -173,4 +174,30 @@ TEST_F(QtHostMenuTest, ClicksReachTheHandlerAndErrorsEndInAnErrorBox) {
     ASSERT_EQ(modal.ErrorTexts().size(), 2);
     EXPECT_EQ(modal.ErrorTexts()[0], "the add-in failed");
     EXPECT_FALSE(modal.ErrorTexts()[1].isEmpty());
+}
+
+// A menu held open while the add-in rebuilds it is laid out again once the rebuild is over:
+// it fits its new entries, and it knows them.
+TEST_F(QtHostMenuTest, AShownMenuRebuiltFitsItsNewEntries) {
+    const auto menu = Insert(*mainMenu.MainMenuGetItems(), 2, "FavoriteMenu");
+    Insert(*menu, 0, "first");
+    auto* shown = window.menuBar()->findChild<QMenu*>("FavoriteMenu");
+    shown->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    const int before = shown->height();
+    menu->MenuGetItem(0)->MenuDestroyItem();
+    int clicks = 0;
+    for (int i = 0; i < 6; ++i)
+        Insert(*menu, i, "entry" + std::to_string(i), "Entry " + std::to_string(i),
+               [&](TIMenuItemIntf&) { ++clicks; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->height() > 4 * before; }))
+        << before << " -> " << shown->height();
+    const QRect last = shown->actionGeometry(shown->actions().back());
+    EXPECT_TRUE(shown->rect().contains(last)) << "the last entry is cut off";
+    int told = 0;
+    QObject::connect(shown, &QMenu::triggered, [&] { ++told; });
+    shown->actions().back()->trigger();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(told, 1) << "the menu does not know its new entry";
+    menu->MenuDestroyItem();
 }
