@@ -268,6 +268,7 @@ TRepairOutcome RepairFavoriteStream(std::span<const std::uint8_t> bytes, TFavori
         ++i;
     }
     // Text of records that nothing above took: each run of it counts as one record lost.
+    std::int32_t issued = 0;
     for (std::size_t i = 0; i < n;) {
         if (covered[i] || bytes[i] < 0x20) {
             ++i;
@@ -278,12 +279,18 @@ TRepairOutcome RepairFavoriteStream(std::span<const std::uint8_t> bytes, TFavori
         for (; end < n && !covered[end] && bytes[end] >= 0x20; ++end)
             bar = bar || bytes[end] == favrecords::Sep;
         unreadable += bar ? 1 : 0;
+        // The id of a record cut short was issued all the same.
+        const TRecord lost(textAt(i, end - i));
+        std::int32_t id = 0;
+        if (recordStart(i, i + 10) == i && lost.Count() > 4 &&
+            favrecords::DigitsValue(lost.Field(3), id))
+            issued = std::max(issued, id);
         i = end;
     }
 
     std::int32_t lastID = 0;
     const bool lastIDRead = FindLastID(bytes, lastID);
-    TRepairOutcome outcome = RepairFavorites(found, lastID, into);
+    TRepairOutcome outcome = RepairFavorites(found, std::max(lastID, issued), into);
     outcome.Seen += unreadable;
     outcome.LastIDRead = lastIDRead;
     return outcome;
