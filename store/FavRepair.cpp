@@ -227,14 +227,17 @@ TRepairOutcome RepairFavoriteStream(std::span<const std::uint8_t> bytes, TFavori
             const std::size_t cut = recordStart(start + 1, plainEnd);
             std::size_t length = n; // none
             const std::string_view text = textAt(start, declared);
+            // In the run of entries, text of six fields is a record for the mending to judge.
+            const auto sixFields = [&](std::size_t length) {
+                const std::string_view t = textAt(start, length);
+                return std::count(t.begin(), t.end(), favrecords::Sep) == 5;
+            };
             if (endsAtTag && IsRecordText(text))
                 length = declared;
-            else if (cut == plainEnd && isTag(plainEnd) && IsRecordText(textAt(start, plain)))
+            else if (cut == plainEnd && isTag(plainEnd) &&
+                     (IsRecordText(textAt(start, plain)) || (i == lastEnd && sixFields(plain))))
                 length = plain; // the length is wrong, the text whole
-            else if (endsAtEntry && (IsRecordText(text) ||
-                                     // in the run of entries, six fields: the mending judges
-                                     (i == lastEnd && std::count(text.begin(), text.end(),
-                                                                 favrecords::Sep) == 5)))
+            else if (endsAtEntry && (IsRecordText(text) || (i == lastEnd && sixFields(declared))))
                 length = declared;
             else if (IsRecordText(textAt(start, cut - start)))
                 length = cut - start;
