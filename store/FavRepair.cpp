@@ -227,10 +227,11 @@ TRepairOutcome RepairFavoriteStream(std::span<const std::uint8_t> bytes, TFavori
             const std::size_t cut = recordStart(start + 1, plainEnd);
             std::size_t length = n; // none
             const std::string_view text = textAt(start, declared);
-            // In the run of entries, text of six fields is a record for the mending to judge.
+            // In the run of entries, text of six fields is a record for the mending to judge,
+            // unless a record starts inside it.
             const auto sixFields = [&](std::size_t length) {
                 const std::string_view t = textAt(start, length);
-                return std::count(t.begin(), t.end(), favrecords::Sep) == 5;
+                return start + length <= cut && std::count(t.begin(), t.end(), favrecords::Sep) == 5;
             };
             if (endsAtTag && IsRecordText(text))
                 length = declared;
@@ -250,7 +251,7 @@ TRepairOutcome RepairFavoriteStream(std::span<const std::uint8_t> bytes, TFavori
                 continue;
             }
             // A whole entry between entries that holds no record: a record lost.
-            if (endsAtEntry && declared > 0 && i == lastEnd) {
+            if (endsAtEntry && declared > 0 && i == lastEnd && end <= cut) {
                 ++unreadable;
                 cover(i, end);
                 i = lastEnd = end;
