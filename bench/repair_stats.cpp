@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <random>
 #include <set>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 namespace {
@@ -119,8 +119,8 @@ int main(int argc, char** argv) {
         const std::string_view text(reinterpret_cast<const char*>(damaged.data()), damaged.size());
         int lost = 0;
         for (const std::string& r : original.Items()) {
-            const std::string tail = "|" + GetPart(r, 3, '|') + "|" + GetPart(r, 4, '|') + "|" +
-                                     GetPart(r, 5, '|');
+            const std::string tail =
+                "|" + GetPart(r, 3, '|') + "|" + GetPart(r, 4, '|') + "|" + GetPart(r, 5, '|');
             const std::size_t at = text.find(tail);
             const bool whole = at != std::string_view::npos &&
                                (at + tail.size() == text.size() ||

@@ -138,7 +138,8 @@ bool DigitsValue(std::string_view text, std::int32_t& value) noexcept {
 
 std::string RecordFault(std::string_view record) {
     const auto quoted = [](std::string_view field) { return "\"" + std::string(field) + "\""; };
-    const std::size_t fields = static_cast<std::size_t>(std::count(record.begin(), record.end(), Sep)) + 1;
+    const std::size_t fields =
+        static_cast<std::size_t>(std::count(record.begin(), record.end(), Sep)) + 1;
     if (fields != TRecord::Fields)
         return "it has " + std::to_string(fields) + " fields, not 6";
     const TRecord r(record);
@@ -163,7 +164,8 @@ std::string RecordFault(std::string_view record) {
 
 using favrecords::TRecord;
 
-std::vector<TRuleBreak> CheckRecordRules(std::span<const std::string> records, std::int32_t lastID) {
+std::vector<TRuleBreak> CheckRecordRules(std::span<const std::string> records,
+                                         std::int32_t lastID) {
     std::vector<TRuleBreak> breaks;
     const auto add = [&](std::size_t i, std::string what) {
         breaks.push_back({static_cast<int>(i), records[i], std::move(what)});
@@ -194,19 +196,21 @@ std::vector<TRuleBreak> CheckRecordRules(std::span<const std::string> records, s
             groups.insert(r.Id());
     for (std::size_t k = 0; k < sound.size(); ++k)
         if (sound[k].Parent() != 0 && !groups.count(sound[k].Parent()))
-            add(at[k], "its parent " + std::to_string(sound[k].Parent()) +
-                           " is not a group of the value");
+            add(at[k],
+                "its parent " + std::to_string(sound[k].Parent()) + " is not a group of the value");
     favrecords::BreakParentLoops(sound, [&](const std::vector<std::size_t>& loop) {
         const std::size_t first = *std::min_element(loop.begin(), loop.end());
-        add(at[first], "the group " + std::to_string(sound[first].Id()) +
-                           " holds itself through its members");
+        add(at[first],
+            "the group " + std::to_string(sound[first].Id()) + " holds itself through its members");
         return sound.size();
     });
     std::stable_sort(breaks.begin(), breaks.end(),
                      [](const TRuleBreak& a, const TRuleBreak& b) { return a.Index < b.Index; });
     if (lastID < greatest)
-        breaks.push_back({-1, {}, "LastID " + std::to_string(lastID) +
-                                      " is below the greatest id " + std::to_string(greatest)});
+        breaks.push_back({-1,
+                          {},
+                          "LastID " + std::to_string(lastID) + " is below the greatest id " +
+                              std::to_string(greatest)});
     return breaks;
 }
 

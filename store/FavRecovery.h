@@ -42,9 +42,9 @@ std::vector<TRuleBreak> CheckRecordRules(std::span<const std::string> records, s
 std::string DescribeRuleBreak(const TRuleBreak& rule);
 
 struct TRepairOutcome {
-    int Recovered = 0;     // records put into the repaired collection, salvaged ones included
-    int Salvaged = 0;      // of those, damaged records kept under a new id
-    int Seen = 0;          // records found, recovered or dropped
+    int Recovered = 0; // records put into the repaired collection, salvaged ones included
+    int Salvaged = 0;  // of those, damaged records kept under a new id
+    int Seen = 0;      // records found, recovered or dropped
     bool LastIDRead = false;
     int Kept() const noexcept { return Recovered - Salvaged; }
     int Dropped() const noexcept { return Seen - Recovered; }

@@ -130,9 +130,9 @@ TRepairOutcome RepairFavorites(std::span<const std::string> records, std::int32_
             r.SetPosition(lastPosition == Most ? Most : lastPosition + 1);
         if (!favrecords::DigitsValue(r.Field(2), v) || v > fitGroup) {
             const std::string_view p = r.Field(4);
-            const int type = p.empty()                                  ? fitGroup
+            const int type = p.empty()                               ? fitGroup
                              : p.find_last_of("/\\") == p.size() - 1 ? fitFolder
-                                                                       : GetFileItemType(p);
+                                                                     : GetFileItemType(p);
             r.SetField(2, std::to_string(type));
         }
         r.SetField(3, std::to_string(++next));
@@ -183,7 +183,8 @@ TRepairOutcome RepairFavoriteStream(std::span<const std::uint8_t> bytes, TFavori
     // Where text that starts as a record does (nine digits and a '|') begins, from `at` on.
     const auto recordStart = [&](std::size_t at, std::size_t end) {
         for (; at + 10 <= end; ++at) {
-            if (bytes[at + 9] != favrecords::Sep || (at > 0 && bytes[at - 1] >= '0' && bytes[at - 1] <= '9'))
+            if (bytes[at + 9] != favrecords::Sep ||
+                (at > 0 && bytes[at - 1] >= '0' && bytes[at - 1] <= '9'))
                 continue;
             if (IsNumber(textAt(at, 9)))
                 return at;
@@ -191,7 +192,7 @@ TRepairOutcome RepairFavoriteStream(std::span<const std::uint8_t> bytes, TFavori
         return end;
     };
 
-    std::vector<std::string> found; // in the order of the value
+    std::vector<std::string> found;  // in the order of the value
     std::vector<char> covered(n, 0); // bytes of the entries taken or counted
     int unreadable = 0;
     const auto cover = [&](std::size_t from, std::size_t to) {
@@ -222,8 +223,7 @@ TRepairOutcome RepairFavoriteStream(std::span<const std::uint8_t> bytes, TFavori
             const std::size_t end = start + declared;
             const bool endsAtTag = declaredFits && isTag(end);
             const bool endsAtEntry =
-                endsAtTag ||
-                (declaredFits && recordStart(end, std::min(n, end + 15)) <= end + 5);
+                endsAtTag || (declaredFits && recordStart(end, std::min(n, end + 15)) <= end + 5);
             const std::size_t cut = recordStart(start + 1, plainEnd);
             std::size_t length = n; // none
             const std::string_view text = textAt(start, declared);
@@ -231,7 +231,8 @@ TRepairOutcome RepairFavoriteStream(std::span<const std::uint8_t> bytes, TFavori
             // unless a record starts inside it.
             const auto sixFields = [&](std::size_t length) {
                 const std::string_view t = textAt(start, length);
-                return start + length <= cut && std::count(t.begin(), t.end(), favrecords::Sep) == 5;
+                return start + length <= cut &&
+                       std::count(t.begin(), t.end(), favrecords::Sep) == 5;
             };
             if (endsAtTag && IsRecordText(text))
                 length = declared;

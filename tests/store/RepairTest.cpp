@@ -84,8 +84,11 @@ TEST(RepairFavoriteStream, RecoversWhatCanStillBeRead) {
         Bytes value = {};
     };
     const Case cases[] = {
-        {"cut inside the fourth record", [&](Bytes& v) { v.resize(At(v, M2) + 12); },
-         {A, G, M1}, 4, 3},
+        {"cut inside the fourth record",
+         [&](Bytes& v) { v.resize(At(v, M2) + 12); },
+         {A, G, M1},
+         4,
+         3},
         {"a letter in an id: salvaged under a new id",
          [&](Bytes& v) { v[At(v, M1) + 16] = 'x'; },
          {A, G, R(2, 0, fitUnit, 10, "/p/m1.pas", "m1"), M2, F},
@@ -93,8 +96,8 @@ TEST(RepairFavoriteStream, RecoversWhatCanStillBeRead) {
          10},
         {"a length byte too large", [&](Bytes& v) { v[At(v, M1) - 1] += 7; }, Five, 5, 9},
         {"a length byte too small", [&](Bytes& v) { v[At(v, M1) - 1] -= 1; }, Five, 5, 9},
-        {"the group's tag lost: found by its text", [&](Bytes& v) { v[At(v, G) - 2] = 0x07; },
-         Five, 5, 9},
+        {"the group's tag lost: found by its text", [&](Bytes& v) { v[At(v, G) - 2] = 0x07; }, Five,
+         5, 9},
         {"a tag overwritten by a letter: the record before does not take in the next",
          [&](Bytes& v) { v[At(v, Long) - 2] = 'X'; },
          {A, G, Long, M2, F},

@@ -762,9 +762,10 @@ TEST_F(FavoritesToolFiles, RepairRecoversADamagedValueAndKeepsIt) {
     const Result repaired = Fav({"repair"});
     EXPECT_EQ(repaired.status, 0) << repaired.err;
     const std::string kept = DefaultBackupFolder() + Sep + "Favorites-";
-    const std::string says = "Repaired the stored favorites: kept 2, salvaged 0, dropped 1 "
-                             "record(s) (1 favorites, 1 groups); the value it replaced is kept in " +
-                             kept;
+    const std::string says =
+        "Repaired the stored favorites: kept 2, salvaged 0, dropped 1 "
+        "record(s) (1 favorites, 1 groups); the value it replaced is kept in " +
+        kept;
     EXPECT_EQ(repaired.out.rfind(says, 0), 0u) << repaired.out;
     // The record cut short had been given id 3: it is not issued again.
     EXPECT_EQ(Records(), "3\n000000000|000|2|1|/p/a.pas|a\n000000000|001|5|2||G\n");
@@ -779,9 +780,10 @@ TEST_F(FavoritesToolFiles, RepairRecoversADamagedValueAndKeepsIt) {
     text.Kind = TRegValueKind::String;
     text.Text = "not binary";
     StoreRaw(text);
-    EXPECT_EQ(Fav({"repair"}).out.rfind("Repaired the stored favorites: kept 0, salvaged 0, "
-                                        "dropped 0 record(s)",
-                                        0),
+    EXPECT_EQ(Fav({"repair"})
+                  .out.rfind("Repaired the stored favorites: kept 0, salvaged 0, "
+                             "dropped 0 record(s)",
+                             0),
               0u);
     EXPECT_EQ(Records(), "0\n");
     const Result listed = Fav({"backups"});
@@ -816,8 +818,8 @@ TEST_F(FavoritesToolFiles, ValuesAndRequestsThatBreakTheRecordRulesAreRefused) {
         document.SetValue("HKEY_CURRENT_USER\\Favorites",
                           TRegValue{"Items", TRegValueKind::Binary, {}, 0, 0, Bytes(value)});
         SaveRegFile(reg, document);
-        ExpectRefused(Fav({"import-reg", reg}),
-                      "import-reg: the value in \"" + reg + "\" breaks the record rules: " + v.says);
+        ExpectRefused(Fav({"import-reg", reg}), "import-reg: the value in \"" + reg +
+                                                    "\" breaks the record rules: " + v.says);
         EXPECT_EQ(Stored(), before);
     }
     struct Request {
@@ -826,9 +828,12 @@ TEST_F(FavoritesToolFiles, ValuesAndRequestsThatBreakTheRecordRulesAreRefused) {
     };
     const Request requests[] = {
         {{}, "7\nOdd\n/p/odd\n", "record 1 (000000000|002|7|3|/p/odd|Odd): the type \"7\" is"},
-        {{"--parent", "1"}, "3\nX\n/p/x\n",
+        {{"--parent", "1"},
+         "3\nX\n/p/x\n",
          "record 1 (000000001|000|3|3|/p/x|X): its parent 1 is not a group of the value"},
-        {{"--parent", "99"}, "3\nX\n/p/x\n", "record 1 (000000099|000|3|3|/p/x|X): its parent 99 is not"},
+        {{"--parent", "99"},
+         "3\nX\n/p/x\n",
+         "record 1 (000000099|000|3|3|/p/x|X): its parent 99 is not"},
         {{}, "3\nA\0B\n/p/x\n"s, "line 2 (A\\x00B): it holds '|', CR, LF or NUL"},
         {{}, "5\nH\n/p/a.pas\n/p/a|b.pas\n", "line 4 (/p/a|b.pas): it holds '|', CR, LF or NUL"},
     };
@@ -893,7 +898,8 @@ TEST_F(FavoritesToolFiles, CheckReportsAndRepairMendsBrokenRecords) {
     const std::string d = "000000000|002|9|6|" + At("/Proj.dpr") + "|d";
     TRegValue broken;
     broken.Kind = TRegValueKind::Binary;
-    broken.Data = Bytes(RunTool({"encode"}, "2\n" + a + "\nphantom\n" + b + "\n" + c + "\n" + d + "\n").out);
+    broken.Data =
+        Bytes(RunTool({"encode"}, "2\n" + a + "\nphantom\n" + b + "\n" + c + "\n" + d + "\n").out);
     StoreRaw(broken);
     EXPECT_EQ(Fav({"list"}).status, 0); // it still loads as it is
 
@@ -903,11 +909,18 @@ TEST_F(FavoritesToolFiles, CheckReportsAndRepairMendsBrokenRecords) {
     const Result check = Fav({"check"});
     EXPECT_EQ(check.status, 1) << check.err;
     EXPECT_EQ(check.out, "Broken: record 2 (phantom): it has 1 fields, not 6\n"
-                         "Broken: record 3 (" + b + "): the id 1 is taken by record 1\n"
-                         "Broken: record 4 (" + c + "): its parent 7 is not a group of the value\n"
-                         "Broken: record 5 (" + d + "): the type \"9\" is not 0 to 5\n"
-                         "Broken: LastID 2 is below the greatest id 5\n"
-                         "Broken: to mend these records, run: " + repair + "\n");
+                         "Broken: record 3 (" +
+                             b +
+                             "): the id 1 is taken by record 1\n"
+                             "Broken: record 4 (" +
+                             c +
+                             "): its parent 7 is not a group of the value\n"
+                             "Broken: record 5 (" +
+                             d +
+                             "): the type \"9\" is not 0 to 5\n"
+                             "Broken: LastID 2 is below the greatest id 5\n"
+                             "Broken: to mend these records, run: " +
+                             repair + "\n");
     const Result json = Fav({"check", "--json"});
     EXPECT_EQ(json.status, 1) << json.err;
     const nlohmann::json doc = nlohmann::json::parse(json.out);
@@ -951,7 +964,8 @@ TEST_F(FavoritesToolFiles, RepairReachesDamageAroundTheValue) {
     const std::string whole = ReadFile(registry->File());
     const auto withCopy = [&](std::vector<std::uint8_t> data) {
         TRegDocument document = LoadRegFile(registry->File());
-        document.Keys.push_back({"HKEY_CURRENT_USER\\Favorites", false,
+        document.Keys.push_back({"HKEY_CURRENT_USER\\Favorites",
+                                 false,
                                  {TRegValue{"Items", TRegValueKind::Binary, {}, 0, 0, data}}});
         return WriteRegFile(document, document.Format);
     };
