@@ -1,5 +1,7 @@
 // How much the repair recovers: 1,000 randomly damaged copies of a 1,000-record value, the
-// share of its records found again (same id, type, path and alias) in each repaired value.
+// share of its records found again (same id, type, path and alias) in each repaired value,
+// and whether its counts are honest: a record whose text is still whole in the damaged value
+// and does not come back is reported dropped.
 // Usage: repair_stats [copies] [seed]
 #include "BenchRecords.h"
 #include "FavRecovery.h"
@@ -11,6 +13,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 namespace {
@@ -94,7 +97,11 @@ int main(int argc, char** argv) {
         contents.insert(ContentOf(r));
 
     std::mt19937 random(seed);
+    std::set<std::pair<std::string, std::string>> names; // path and alias
+    for (const std::string& r : original.Items())
+        names.emplace(GetPart(r, 4, '|'), GetPart(r, 5, '|'));
     TShare all, byKind[DamageKinds];
+    int hidden = 0, salvaged = 0;
     std::chrono::nanoseconds spent{0};
     for (int c = 0; c < copies; ++c) {
         const auto kind = static_cast<TDamage>(c % DamageKinds);
@@ -102,8 +109,25 @@ int main(int argc, char** argv) {
         Damage(damaged, kind, random);
         TFavoriteItems repaired;
         const auto start = std::chrono::steady_clock::now();
-        RepairFavoriteStream(damaged, repaired);
+        const TRepairOutcome outcome = RepairFavoriteStream(damaged, repaired);
         spent += std::chrono::steady_clock::now() - start;
+        salvaged += outcome.Salvaged;
+        std::set<std::pair<std::string, std::string>> back;
+        for (const std::string& r : repaired.Items())
+            back.emplace(GetPart(r, 4, '|'), GetPart(r, 5, '|'));
+        // Records whose id, path and alias are still whole in the bytes and did not come back.
+        const std::string_view text(reinterpret_cast<const char*>(damaged.data()), damaged.size());
+        int lost = 0;
+        for (const std::string& r : original.Items()) {
+            const std::string tail =
+                "|" + GetPart(r, 3, '|') + "|" + GetPart(r, 4, '|') + "|" + GetPart(r, 5, '|');
+            const std::size_t at = text.find(tail);
+            const bool whole = at != std::string_view::npos &&
+                               (at + tail.size() == text.size() ||
+                                static_cast<unsigned char>(text[at + tail.size()]) < 0x20);
+            lost += whole && !back.count({GetPart(r, 4, '|'), GetPart(r, 5, '|')}) ? 1 : 0;
+        }
+        hidden += lost > outcome.Dropped() ? 1 : 0;
         // The repaired value must load like any other.
         TFavoriteItems reloaded;
         ReadFavoriteStream(WriteFavoriteStream(repaired), reloaded);
@@ -124,6 +148,8 @@ int main(int argc, char** argv) {
             std::printf("  %-28s %4d copies: mean %5.1f%%, worst %5.1f%%\n", DamageNames[k],
                         byKind[k].Count, 100 * byKind[k].Sum / byKind[k].Count,
                         100 * byKind[k].Worst);
+    std::printf("  salvaged under a new id: %d records in all\n", salvaged);
+    std::printf("  copies whose report hid a lost record: %d\n", hidden);
     std::printf("  time per repair: %.1f us\n",
                 std::chrono::duration<double, std::micro>(spent).count() / copies);
     return 0;

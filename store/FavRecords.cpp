@@ -1,7 +1,9 @@
 #include "FavRecords.h"
+#include "FavRecovery.h"
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace favrecords {
 
@@ -125,3 +127,107 @@ void BreakParentLoops(std::vector<TRecord>& records,
 }
 
 } // namespace favrecords
+
+namespace favrecords {
+
+bool DigitsValue(std::string_view text, std::int32_t& value) noexcept {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    return TryStrToInt(text, value);
+}
+
+std::string RecordFault(std::string_view record) {
+    const auto quoted = [](std::string_view field) { return "\"" + std::string(field) + "\""; };
+    const std::size_t fields =
+        static_cast<std::size_t>(std::count(record.begin(), record.end(), Sep)) + 1;
+    if (fields != TRecord::Fields)
+        return "it has " + std::to_string(fields) + " fields, not 6";
+    const TRecord r(record);
+    std::int32_t v = 0;
+    if (r.Field(0).size() != 9 || !DigitsValue(r.Field(0), v))
+        return "the parent " + quoted(r.Field(0)) + " is not 9 digits";
+    if (!DigitsValue(r.Field(1), v))
+        return "the position " + quoted(r.Field(1)) + " is not digits";
+    if (!DigitsValue(r.Field(2), v) || v > fitGroup)
+        return "the type " + quoted(r.Field(2)) + " is not 0 to 5";
+    if (!DigitsValue(r.Field(3), v) || v == 0)
+        return "the id " + quoted(r.Field(3)) + " is not a positive number";
+    for (const int k : {4, 5}) {
+        const std::string_view field = r.Field(k);
+        if (field.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+            return std::string(k == 4 ? "the path" : "the alias") + " holds a line end or NUL";
+    }
+    return {};
+}
+
+} // namespace favrecords
+
+using favrecords::TRecord;
+
+std::vector<TRuleBreak> CheckRecordRules(std::span<const std::string> records,
+                                         std::int32_t lastID) {
+    std::vector<TRuleBreak> breaks;
+    const auto add = [&](std::size_t i, std::string what) {
+        breaks.push_back({static_cast<int>(i), records[i], std::move(what)});
+    };
+    // The records that keep the rules by themselves, and where they are in the list.
+    std::vector<TRecord> sound;
+    std::vector<std::size_t> at;
+    std::unordered_map<std::int32_t, std::size_t> firstWithId;
+    std::int32_t greatest = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (std::string fault = favrecords::RecordFault(records[i]); !fault.empty()) {
+            add(i, std::move(fault));
+            continue;
+        }
+        TRecord r(records[i]);
+        greatest = std::max(greatest, r.Id());
+        if (const auto [first, fresh] = firstWithId.emplace(r.Id(), i); !fresh) {
+            add(i, "the id " + std::to_string(r.Id()) + " is taken by record " +
+                       std::to_string(first->second + 1));
+            continue;
+        }
+        sound.push_back(std::move(r));
+        at.push_back(i);
+    }
+    std::unordered_set<std::int32_t> groups;
+    for (const TRecord& r : sound)
+        if (r.Type() == fitGroup)
+            groups.insert(r.Id());
+    for (std::size_t k = 0; k < sound.size(); ++k)
+        if (sound[k].Parent() != 0 && !groups.count(sound[k].Parent()))
+            add(at[k],
+                "its parent " + std::to_string(sound[k].Parent()) + " is not a group of the value");
+    favrecords::BreakParentLoops(sound, [&](const std::vector<std::size_t>& loop) {
+        const std::size_t first = *std::min_element(loop.begin(), loop.end());
+        add(at[first],
+            "the group " + std::to_string(sound[first].Id()) + " holds itself through its members");
+        return sound.size();
+    });
+    std::stable_sort(breaks.begin(), breaks.end(),
+                     [](const TRuleBreak& a, const TRuleBreak& b) { return a.Index < b.Index; });
+    if (lastID < greatest)
+        breaks.push_back({-1,
+                          {},
+                          "LastID " + std::to_string(lastID) + " is below the greatest id " +
+                              std::to_string(greatest)});
+    return breaks;
+}
+
+std::string DescribeRuleBreak(const TRuleBreak& rule) {
+    if (rule.Index < 0)
+        return rule.What;
+    // Control characters shown, so that the line stays one line and whole.
+    std::string text;
+    for (const char c : rule.Record) {
+        if (static_cast<unsigned char>(c) < 0x20) {
+            static constexpr char Hex[] = "0123456789ABCDEF";
+            text += "\\x";
+            text += Hex[(c >> 4) & 0xF];
+            text += Hex[c & 0xF];
+        } else {
+            text += c;
+        }
+    }
+    return "record " + std::to_string(rule.Index + 1) + " (" + text + "): " + rule.What;
+}

@@ -81,4 +81,11 @@ void MakePositionsUnique(std::vector<TRecord>& records,
 void BreakParentLoops(std::vector<TRecord>& records,
                       const std::function<std::size_t(const std::vector<std::size_t>&)>& pick);
 
+// Plain decimal digits (no sign) that fit 32 bits; the value when they do.
+bool DigitsValue(std::string_view text, std::int32_t& value) noexcept;
+
+// What is wrong with a record by itself (fields, digits, type, id, forbidden characters),
+// or empty when nothing is.
+std::string RecordFault(std::string_view record);
+
 } // namespace favrecords

@@ -2,8 +2,10 @@
 #include "FavRecords.h"
 #include "FavRecovery.h"
 
+#include "Exception.h"
 #include "FavConsts.h"
 #include "Registry.h"
+#include "StringList.h"
 
 #include <algorithm>
 #include <limits>
@@ -43,8 +45,7 @@ bool IsNumber(std::string_view s) {
     return v <= std::numeric_limits<std::int32_t>::max();
 }
 
-// Text free of control characters with the six fields of a record: fields 0 to 3 numbers,
-// the type code 0 to 5.
+// Text with exactly the six fields of a record: fields 0 to 3 numbers, the type code 0 to 5.
 bool IsRecordText(std::string_view text) {
     std::size_t start = 0;
     for (int k = 0; k < 5; ++k) {
@@ -58,7 +59,7 @@ bool IsRecordText(std::string_view text) {
             return false;
         start = bar + 1;
     }
-    return true;
+    return text.find(favrecords::Sep, start) == std::string_view::npos;
 }
 
 std::uint32_t LittleEndian(std::span<const std::uint8_t> bytes, std::size_t at, int size) {
@@ -92,88 +93,211 @@ bool FindLastID(std::span<const std::uint8_t> bytes, std::int32_t& lastID) {
 
 } // namespace
 
-TRepairOutcome RepairFavoriteStream(std::span<const std::uint8_t> bytes, TFavoriteItems& into) {
+TRepairOutcome RepairFavorites(std::span<const std::string> records, std::int32_t lastID,
+                               TFavoriteItems& into) {
+    constexpr std::int32_t Most = std::numeric_limits<std::int32_t>::max();
     TRepairOutcome outcome;
-    const std::size_t n = bytes.size();
-    const auto textAt = [&](std::size_t at, std::size_t len) {
-        return std::string_view(reinterpret_cast<const char*>(bytes.data()) + at, len);
-    };
-
-    std::vector<TRecord> records;
+    outcome.Seen = static_cast<int>(records.size());
+    // New ids go above every id a program may hold, damaged records' included.
+    std::int32_t next = std::max(lastID, 0);
+    std::int32_t lastPosition = 0;
+    for (const std::string& text : records) {
+        const TRecord r{std::string_view(text)};
+        std::int32_t v = 0;
+        if (r.Count() > 3 && favrecords::DigitsValue(r.Field(3), v))
+            next = std::max(next, v);
+        if (r.Count() > 1 && favrecords::DigitsValue(r.Field(1), v))
+            lastPosition = std::max(lastPosition, v);
+    }
+    std::vector<TRecord> mended;
     std::unordered_set<std::int32_t> ids;
-    std::size_t seenUntil = 0; // end of the text of the last entry counted as seen
-    for (std::size_t i = 0; i < n;) {
-        const std::uint8_t tag = bytes[i];
-        const std::size_t head = tag == vaString ? 2 : tag == vaLString ? 5 : 0;
-        if (head == 0 || i + head > n) {
-            ++i;
+    for (const std::string& text : records) {
+        TRecord r{std::string_view(text)};
+        if (favrecords::RecordFault(text).empty() && ids.insert(r.Id()).second) {
+            mended.push_back(std::move(r));
             continue;
         }
-        const std::size_t start = i + head;
-        const std::size_t declared = tag == vaString ? bytes[i + 1] : LittleEndian(bytes, i + 1, 4);
-        // Entries hold no control characters, and every tag is one: where the text really
-        // ends when the length was damaged.
-        std::size_t plainEnd = start;
-        while (plainEnd < n && bytes[plainEnd] >= 0x20)
-            ++plainEnd;
-        const std::size_t plain = plainEnd - start;
-        const bool declaredFits = declared <= plain;
-        const bool declaredIsRecord = declaredFits && IsRecordText(textAt(start, declared));
-        const bool endsAtTag =
-            declaredFits && (start + declared == n || bytes[start + declared] == vaNull ||
-                             bytes[start + declared] == vaString ||
-                             bytes[start + declared] == vaLString);
-        std::size_t length = n; // none
-        if (declaredIsRecord && endsAtTag)
-            length = declared;
-        else if (IsRecordText(textAt(start, plain)))
-            length = plain;
-        else if (declaredIsRecord)
-            length = declared;
-
-        if (plainEnd > seenUntil &&
-            (length != n || textAt(start, plain).find(favrecords::Sep) != std::string_view::npos)) {
-            ++outcome.Seen;
-            seenUntil = plainEnd;
-        }
-        if (length == n) {
-            ++i;
+        // Salvaged when what finds and names the item is intact: its path and its alias.
+        const std::string_view path = r.Field(4), alias = r.Field(5);
+        if (r.Count() != TRecord::Fields || next == Most || (path.empty() && alias.empty()) ||
+            (std::string(path) + std::string(alias)).find_first_of(std::string_view("\r\n\0", 3)) !=
+                std::string::npos)
             continue;
+        std::int32_t v = 0;
+        if (r.Field(0).size() != 9 || !favrecords::DigitsValue(r.Field(0), v))
+            r.SetParent(0);
+        if (!favrecords::DigitsValue(r.Field(1), v))
+            r.SetPosition(lastPosition == Most ? Most : lastPosition + 1);
+        if (!favrecords::DigitsValue(r.Field(2), v) || v > fitGroup) {
+            const std::string_view p = r.Field(4);
+            const int type = p.empty()                               ? fitGroup
+                             : p.find_last_of("/\\") == p.size() - 1 ? fitFolder
+                                                                     : GetFileItemType(p);
+            r.SetField(2, std::to_string(type));
         }
-        TRecord record(textAt(start, length));
-        if (ids.insert(record.Id()).second)
-            records.push_back(std::move(record));
-        i = start + length;
+        r.SetField(3, std::to_string(++next));
+        ids.insert(next);
+        mended.push_back(std::move(r));
+        ++outcome.Salvaged;
     }
 
     // Members of a group that is gone, and groups that only contain each other, move to the
     // top level.
     std::unordered_set<std::int32_t> groups;
-    for (const TRecord& r : records)
+    for (const TRecord& r : mended)
         if (r.Type() == fitGroup)
             groups.insert(r.Id());
-    for (TRecord& r : records)
+    for (TRecord& r : mended)
         if (r.Parent() != 0 && !groups.count(r.Parent()))
             r.SetParent(0);
-    favrecords::BreakParentLoops(records,
+    favrecords::BreakParentLoops(mended,
                                  [](const std::vector<std::size_t>& loop) { return loop.front(); });
-    favrecords::MakePositionsUnique(records, [&](std::size_t a, std::size_t b) {
-        return std::make_pair(records[a].Position(), a) < std::make_pair(records[b].Position(), b);
+    favrecords::MakePositionsUnique(mended, [&](std::size_t a, std::size_t b) {
+        return std::make_pair(mended[a].Position(), a) < std::make_pair(mended[b].Position(), b);
     });
 
-    std::int32_t lastID = 0;
-    outcome.LastIDRead = FindLastID(bytes, lastID);
     std::vector<std::string> lines;
-    lines.reserve(records.size());
-    for (const TRecord& r : records) {
-        lastID = std::max(lastID, r.Id());
+    lines.reserve(mended.size());
+    for (const TRecord& r : mended) {
+        next = std::max(next, r.Id());
         lines.emplace_back(r.Text());
     }
     outcome.Recovered = static_cast<int>(lines.size());
     TStringList items(std::move(lines));
     items.Sort();
     into.SetItems(items);
-    into.SetLastID(lastID);
+    into.SetLastID(next);
+    return outcome;
+}
+
+TRepairOutcome RepairFavoriteStream(std::span<const std::uint8_t> bytes, TFavoriteItems& into) {
+    const std::size_t n = bytes.size();
+    const auto textAt = [&](std::size_t at, std::size_t len) {
+        return std::string_view(reinterpret_cast<const char*>(bytes.data()) + at, len);
+    };
+    const auto plainEndFrom = [&](std::size_t at) {
+        while (at < n && bytes[at] >= 0x20)
+            ++at;
+        return at;
+    };
+    // Where text that starts as a record does (nine digits and a '|') begins, from `at` on.
+    const auto recordStart = [&](std::size_t at, std::size_t end) {
+        for (; at + 10 <= end; ++at) {
+            if (bytes[at + 9] != favrecords::Sep ||
+                (at > 0 && bytes[at - 1] >= '0' && bytes[at - 1] <= '9'))
+                continue;
+            if (IsNumber(textAt(at, 9)))
+                return at;
+        }
+        return end;
+    };
+
+    std::vector<std::string> found;  // in the order of the value
+    std::vector<char> covered(n, 0); // bytes of the entries taken or counted
+    int unreadable = 0;
+    const auto cover = [&](std::size_t from, std::size_t to) {
+        std::fill(covered.begin() + static_cast<std::ptrdiff_t>(from),
+                  covered.begin() + static_cast<std::ptrdiff_t>(to), 1);
+    };
+    // Where the last entry taken or counted ended; at first, where the list starts.
+    static constexpr std::string_view ListHead = "\x0DItems.Strings\x01";
+    std::size_t lastEnd = textAt(0, n).find(ListHead);
+    lastEnd = lastEnd == std::string_view::npos ? n : lastEnd + ListHead.size();
+    for (std::size_t i = 0; i < n;) {
+        const std::uint8_t tag = bytes[i];
+        const std::size_t head = tag == vaString ? 2 : tag == vaLString ? 5 : 0;
+        if (head != 0 && i + head <= n) {
+            const std::size_t start = i + head;
+            const std::size_t declared =
+                tag == vaString ? bytes[i + 1] : LittleEndian(bytes, i + 1, 4);
+            // Entries hold no control characters, and every tag is one: where the text
+            // really ends when the length was damaged.
+            const std::size_t plainEnd = plainEndFrom(start);
+            const std::size_t plain = plainEnd - start;
+            const bool declaredFits = declared <= plain;
+            const auto isTag = [&](std::size_t at) {
+                return at == n || bytes[at] == vaNull || bytes[at] == vaString ||
+                       bytes[at] == vaLString;
+            };
+            // The next entry follows: its tag, or what is left of it (its text, a few bytes on).
+            const std::size_t end = start + declared;
+            const bool endsAtTag = declaredFits && isTag(end);
+            const bool endsAtEntry =
+                endsAtTag || (declaredFits && recordStart(end, std::min(n, end + 15)) <= end + 5);
+            const std::size_t cut = recordStart(start + 1, plainEnd);
+            std::size_t length = n; // none
+            const std::string_view text = textAt(start, declared);
+            // In the run of entries, text of six fields is a record for the mending to judge,
+            // unless a record starts inside it.
+            const auto sixFields = [&](std::size_t length) {
+                const std::string_view t = textAt(start, length);
+                return start + length <= cut &&
+                       std::count(t.begin(), t.end(), favrecords::Sep) == 5;
+            };
+            if (endsAtTag && IsRecordText(text))
+                length = declared;
+            else if (cut == plainEnd && isTag(plainEnd) &&
+                     (IsRecordText(textAt(start, plain)) || (i == lastEnd && sixFields(plain))))
+                length = plain; // the length is wrong, the text whole
+            else if (endsAtEntry && (IsRecordText(text) || (i == lastEnd && sixFields(declared))))
+                length = declared;
+            else if (IsRecordText(textAt(start, cut - start)))
+                length = cut - start;
+            else if (declaredFits && IsRecordText(text))
+                length = declared;
+            if (length != n) {
+                found.emplace_back(textAt(start, length));
+                cover(i, start + length);
+                i = lastEnd = start + length;
+                continue;
+            }
+            // A whole entry between entries that holds no record: a record lost.
+            if (endsAtEntry && declared > 0 && i == lastEnd && end <= cut) {
+                ++unreadable;
+                cover(i, end);
+                i = lastEnd = end;
+                continue;
+            }
+        }
+        // Text that starts as a record does, its entry's head lost.
+        if (bytes[i] >= '0' && bytes[i] <= '9' && recordStart(i, i + 10) == i) {
+            const std::size_t plainEnd = plainEndFrom(i);
+            const std::size_t cut = recordStart(i + 1, plainEnd);
+            if (IsRecordText(textAt(i, cut - i))) {
+                found.emplace_back(textAt(i, cut - i));
+                cover(i, cut);
+                i = lastEnd = cut;
+                continue;
+            }
+        }
+        ++i;
+    }
+    // Text of records that nothing above took: each run of it counts as one record lost.
+    std::int32_t issued = 0;
+    for (std::size_t i = 0; i < n;) {
+        if (covered[i] || bytes[i] < 0x20) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        bool bar = false;
+        for (; end < n && !covered[end] && bytes[end] >= 0x20; ++end)
+            bar = bar || bytes[end] == favrecords::Sep;
+        unreadable += bar ? 1 : 0;
+        // The id of a record cut short was issued all the same.
+        const TRecord lost(textAt(i, end - i));
+        std::int32_t id = 0;
+        if (recordStart(i, i + 10) == i && lost.Count() > 4 &&
+            favrecords::DigitsValue(lost.Field(3), id))
+            issued = std::max(issued, id);
+        i = end;
+    }
+
+    std::int32_t lastID = 0;
+    const bool lastIDRead = FindLastID(bytes, lastID);
+    TRepairOutcome outcome = RepairFavorites(found, std::max(lastID, issued), into);
+    outcome.Seen += unreadable;
+    outcome.LastIDRead = lastIDRead;
     return outcome;
 }
 
@@ -185,4 +309,62 @@ std::string RepairCommand() {
 
 std::string RepairHint() {
     return std::string(sRepairHint) + RepairCommand();
+}
+
+TRegDocument ParseDamagedRegFile(std::span<const std::uint8_t> bytes, int& dropped) {
+    std::vector<std::uint8_t> text(bytes.begin(), bytes.end());
+    const bool utf16 = text.size() >= 2 && text[0] == 0xFF && text[1] == 0xFE;
+    const std::size_t unit = utf16 ? 2 : 1;
+    dropped = 0;
+    for (;;) {
+        try {
+            return ParseRegFile(text);
+        } catch (const ERegistryException& e) {
+            // The parser names the line it could not read: "line 9: ...".
+            const std::string message = e.Message();
+            const std::size_t at = message.find("line ");
+            std::size_t line = 0;
+            for (std::size_t i = at == std::string::npos ? message.size() : at + 5;
+                 i < message.size() && message[i] >= '0' && message[i] <= '9'; ++i)
+                line = line * 10 + static_cast<std::size_t>(message[i] - '0');
+            if (line < 2) // the header is no damage this can mend
+                throw;
+            // That line goes, from the end of the line before it to its own end.
+            std::size_t from = utf16 ? 2 : 0, seen = 1;
+            for (std::size_t i = from; i + unit <= text.size() && seen < line; i += unit)
+                if (text[i] == '\n' && (!utf16 || text[i + 1] == 0)) {
+                    ++seen;
+                    from = i + unit;
+                }
+            if (seen < line)
+                throw;
+            std::size_t to = from;
+            while (to + unit <= text.size() && !(text[to] == '\n' && (!utf16 || text[to + 1] == 0)))
+                to += unit;
+            to = std::min(text.size(), to + unit);
+            text.erase(text.begin() + static_cast<std::ptrdiff_t>(from),
+                       text.begin() + static_cast<std::ptrdiff_t>(to));
+            ++dropped;
+        }
+    }
+}
+
+std::vector<TRegValue> ValueCopies(const TRegDocument& document, std::string_view keyName,
+                                   std::string_view valueName) {
+    std::vector<TRegValue> copies;
+    for (const TRegKey& key : document.Keys) {
+        if (!SameText(key.Name, keyName))
+            continue;
+        if (key.Deleted)
+            copies.clear();
+        for (const TRegValue& value : key.Values) {
+            if (!SameText(value.Name, valueName))
+                continue;
+            if (value.Kind == TRegValueKind::Delete)
+                copies.clear();
+            else
+                copies.push_back(value);
+        }
+    }
+    return copies;
 }

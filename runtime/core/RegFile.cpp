@@ -1248,6 +1248,29 @@ TRegDocument LoadRegFile(const std::string& path) {
     return doc;
 }
 
+std::vector<std::uint8_t> ReadRegFileBytes(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    try {
+        TReadFile file;
+        if (!file.Open(path))
+            return bytes;
+        bytes.resize(static_cast<std::size_t>(file.Size()));
+        std::size_t used = 0;
+        for (;;) {
+            if (used == bytes.size())
+                bytes.resize(std::max<std::size_t>(2 * bytes.size(), 1 << 16));
+            const std::size_t n = file.Read(bytes.data() + used, bytes.size() - used);
+            if (n == 0)
+                break;
+            used += n;
+        }
+        bytes.resize(used);
+    } catch (const ERegistryException& e) {
+        FailRead(path, e.Message());
+    }
+    return bytes;
+}
+
 void SaveRegFile(const std::string& path, const TRegDocument& document) {
     const std::vector<std::uint8_t> bytes = WriteRegFile(document, document.Format);
     ReplaceFile(path, [&](const TSink& write) { write(bytes.data(), bytes.size()); });

@@ -92,6 +92,9 @@ inline constexpr std::uint64_t RegFileSizeLimit = 64ull << 20;
 // ERegistryException (naming the file) when it cannot be read or parsed, at once when it is
 // no regular file (a folder, a named pipe, a device) or larger than RegFileSizeLimit.
 TRegDocument LoadRegFile(const std::string& path);
+// The file's bytes, unparsed, read as LoadRegFile reads them (no odd file, no file over
+// the limit); empty for a missing file. Raises ERegistryException naming the file.
+std::vector<std::uint8_t> ReadRegFileBytes(const std::string& path);
 // Writes the document in its own format atomically: a temporary file in the same folder,
 // flushed to disk, renamed over the old one. Creates missing folders. A link is kept: the
 // file it points to is replaced. On failure the old file stays whole and ERegistryException

@@ -21,6 +21,8 @@ const std::string M1 = R(2, 0, fitUnit, 3, "/p/m1.pas", "m1");
 const std::string M2 = R(2, 1, fitFile, 4, "/p/m2.txt", "m2");
 const std::string F = R(0, 2, fitFolder, 5, "/p/f/", "f");
 const std::vector<std::string> Five = {A, G, M1, M2, F};
+// Long enough that its length byte is a printable character.
+const std::string Long = R(2, 0, fitUnit, 3, "/p/long/m1.pas", "m1");
 
 Bytes Value(const std::vector<std::string>& records, int lastID) {
     TFavoriteItems items;
@@ -82,22 +84,31 @@ TEST(RepairFavoriteStream, RecoversWhatCanStillBeRead) {
         Bytes value = {};
     };
     const Case cases[] = {
-        {"cut inside the fourth record", [&](Bytes& v) { v.resize(At(v, M2) + 12); },
-         {A, G, M1}, 4, 3},
-        {"a letter in an id", [&](Bytes& v) { v[At(v, M1) + 16] = 'x'; }, {A, G, M2, F}, 5, 9},
+        {"cut inside the fourth record",
+         [&](Bytes& v) { v.resize(At(v, M2) + 12); },
+         {A, G, M1},
+         4,
+         3},
+        {"a letter in an id: salvaged under a new id",
+         [&](Bytes& v) { v[At(v, M1) + 16] = 'x'; },
+         {A, G, R(2, 0, fitUnit, 10, "/p/m1.pas", "m1"), M2, F},
+         5,
+         10},
         {"a length byte too large", [&](Bytes& v) { v[At(v, M1) - 1] += 7; }, Five, 5, 9},
         {"a length byte too small", [&](Bytes& v) { v[At(v, M1) - 1] -= 1; }, Five, 5, 9},
-        {"the group's tag lost: its members move to the top level",
-         [&](Bytes& v) { v[At(v, G) - 2] = 0x07; },
-         {A, R(0, 1, fitUnit, 3, "/p/m1.pas", "m1"), R(0, 2, fitFile, 4, "/p/m2.txt", "m2"),
-          R(0, 3, fitFolder, 5, "/p/f/", "f")},
-         4,
-         9},
-        {"the first of repeated ids wins, LastID rises to the highest id",
-         [](Bytes& v) { v[3] = '1'; },
-         {A, F},
-         3,
+        {"the group's tag lost: found by its text", [&](Bytes& v) { v[At(v, G) - 2] = 0x07; }, Five,
+         5, 9},
+        {"a tag overwritten by a letter: the record before does not take in the next",
+         [&](Bytes& v) { v[At(v, Long) - 2] = 'X'; },
+         {A, G, Long, M2, F},
          5,
+         9,
+         Value({A, G, Long, M2, F}, 9)},
+        {"a repeated id: the later record under a new id above every id",
+         [](Bytes& v) { v[3] = '1'; },
+         {A, R(0, 1, fitFile, 6, "/p/dup.txt", "dup"), F},
+         3,
+         6,
          Value({A, R(0, 1, fitFile, 1, "/p/dup.txt", "dup"), F}, 2)},
         {"garbage",
          [](Bytes& v) {

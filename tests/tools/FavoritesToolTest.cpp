@@ -576,10 +576,10 @@ TEST_F(FavoritesToolFiles, AddRequestPassesTheRequestUnchanged) {
     const Result into = Fav({"add-request", "--parent", "1"}, "2\r\nU\r\n/p/x.pas\r\n");
     EXPECT_EQ(into.status, 0) << into.err;
     EXPECT_EQ(into.out, "0\n1\n");
-    const Result typed = Fav({"add-request", "--parent=1"}, "7\nOdd\n/p/odd");
-    EXPECT_EQ(typed.out, "1\n1\n");
+    const Result file = Fav({"add-request", "--parent=1"}, "3\nOdd\n/p/odd");
+    EXPECT_EQ(file.out, "1\n1\n");
     EXPECT_EQ(Records(), "3\n000000000|000|5|1||G\n000000001|000|2|2|/p/x.pas|U\n"
-                         "000000001|001|7|3|/p/odd|Odd\n");
+                         "000000001|001|3|3|/p/odd|Odd\n");
 
     const std::string before = Stored();
     struct Case {
@@ -657,7 +657,8 @@ TEST_F(FavoritesToolFiles, RegFileExportAndImport) {
     WriteFile(handmade, "REGEDIT4\n\n[hkey_current_user\\favorites]\n\"items\"=hex:" + hex + "\n");
     const Result in4 = other.Run({"import-reg", handmade.string()});
     EXPECT_EQ(in4.status, 0) << in4.err;
-    EXPECT_EQ(other.Run({"export-value"}).out, EmptyValue);
+    // The value had issued ids up to 3: LastID stays there, so none is issued again.
+    EXPECT_EQ(other.Run({"export-value"}).out, RunTool({"encode"}, "3\n").out);
 }
 
 TEST_F(FavoritesToolFiles, RegFileImportRefusals) {
@@ -729,7 +730,10 @@ TEST_F(FavoritesToolFiles, UnparseableRegistryFileIsLeftAlone) {
 TEST_F(FavoritesToolFiles, ListSurvivesAGroupInsideItself) {
     const std::string value =
         RunTool({"encode"}, "2\n000000000|000|5|1||A\n000000001|000|5|1||A again\n").out;
-    ASSERT_EQ(Fav({"import-value"}, value).status, 0);
+    TRegValue stored; // broken records load as they are, though no import takes them
+    stored.Kind = TRegValueKind::Binary;
+    stored.Data = Bytes(value);
+    StoreRaw(stored);
     const Result list = Fav({"list"});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out, "Group \"A\" (id 1)\n  Group \"A again\" (id 1)\n");
@@ -758,11 +762,13 @@ TEST_F(FavoritesToolFiles, RepairRecoversADamagedValueAndKeepsIt) {
     const Result repaired = Fav({"repair"});
     EXPECT_EQ(repaired.status, 0) << repaired.err;
     const std::string kept = DefaultBackupFolder() + Sep + "Favorites-";
-    const std::string says = "Recovered 2 of 3 records (1 favorites, 1 groups); the damaged "
-                             "value is kept in " +
-                             kept;
+    const std::string says =
+        "Repaired the stored favorites: kept 2, salvaged 0, dropped 1 "
+        "record(s) (1 favorites, 1 groups); the value it replaced is kept in " +
+        kept;
     EXPECT_EQ(repaired.out.rfind(says, 0), 0u) << repaired.out;
-    EXPECT_EQ(Records(), "2\n000000000|000|2|1|/p/a.pas|a\n000000000|001|5|2||G\n");
+    // The record cut short had been given id 3: it is not issued again.
+    EXPECT_EQ(Records(), "3\n000000000|000|2|1|/p/a.pas|a\n000000000|001|5|2||G\n");
     const std::string backup = repaired.out.substr(repaired.out.rfind(' ') + 1);
     EXPECT_EQ(LoadRegFile(backup.substr(0, backup.size() - 1))
                   .FindValue("HKEY_CURRENT_USER\\Favorites", "Items")
@@ -774,11 +780,219 @@ TEST_F(FavoritesToolFiles, RepairRecoversADamagedValueAndKeepsIt) {
     text.Kind = TRegValueKind::String;
     text.Text = "not binary";
     StoreRaw(text);
-    EXPECT_EQ(Fav({"repair"}).out.rfind("Recovered 0 of 0 records", 0), 0u);
+    EXPECT_EQ(Fav({"repair"})
+                  .out.rfind("Repaired the stored favorites: kept 0, salvaged 0, "
+                             "dropped 0 record(s)",
+                             0),
+              0u);
     EXPECT_EQ(Records(), "0\n");
     const Result listed = Fav({"backups"});
     EXPECT_EQ(listed.out.substr(0, 3), "1  ") << listed.out;
     EXPECT_NE(listed.out.find("  cannot be read  "), std::string::npos) << listed.out;
+}
+
+TEST_F(FavoritesToolFiles, ValuesAndRequestsThatBreakTheRecordRulesAreRefused) {
+    using namespace std::string_literals;
+    ASSERT_EQ(Fav({"add", At("/Unit1.pas")}).status, 0); // id 1, a unit
+    ASSERT_EQ(Fav({"add-request"}, "5\nG\n").status, 0); // id 2, a group
+    const std::string before = Stored();
+    const std::string reg = (dir / "in.reg").string();
+    struct Value {
+        const char* records; // as encode reads them
+        std::string says;
+    };
+    const Value values[] = {
+        {"2\n000000000|000|3|1|/p|p\nxxxxxxxx\n", "record 2 (xxxxxxxx): it has 1 fields, not 6"},
+        {"1\n000000000|000|7|1|/p|p\n",
+         "record 1 (000000000|000|7|1|/p|p): the type \"7\" is not 0 to 5"},
+        {"2\n000000000|000|3|1|/p|p\n000000001|000|3|2|/q|q\n",
+         "record 2 (000000001|000|3|2|/q|q): its parent 1 is not a group of the value"},
+        {"1\n000000000|000|3|4|/p|p\n", "LastID 1 is below the greatest id 4"},
+    };
+    for (const Value& v : values) {
+        SCOPED_TRACE(v.records);
+        const std::string value = RunTool({"encode"}, v.records).out;
+        ExpectRefused(Fav({"import-value"}, value),
+                      "favorites: import-value: standard input breaks the record rules: " + v.says);
+        TRegDocument document;
+        document.SetValue("HKEY_CURRENT_USER\\Favorites",
+                          TRegValue{"Items", TRegValueKind::Binary, {}, 0, 0, Bytes(value)});
+        SaveRegFile(reg, document);
+        ExpectRefused(Fav({"import-reg", reg}), "import-reg: the value in \"" + reg +
+                                                    "\" breaks the record rules: " + v.says);
+        EXPECT_EQ(Stored(), before);
+    }
+    struct Request {
+        std::vector<std::string> args;
+        std::string input, says;
+    };
+    const Request requests[] = {
+        {{}, "7\nOdd\n/p/odd\n", "record 1 (000000000|002|7|3|/p/odd|Odd): the type \"7\" is"},
+        {{"--parent", "1"},
+         "3\nX\n/p/x\n",
+         "record 1 (000000001|000|3|3|/p/x|X): its parent 1 is not a group of the value"},
+        {{"--parent", "99"},
+         "3\nX\n/p/x\n",
+         "record 1 (000000099|000|3|3|/p/x|X): its parent 99 is not"},
+        {{}, "3\nA\0B\n/p/x\n"s, "line 2 (A\\x00B): it holds '|', CR, LF or NUL"},
+        {{}, "5\nH\n/p/a.pas\n/p/a|b.pas\n", "line 4 (/p/a|b.pas): it holds '|', CR, LF or NUL"},
+    };
+    for (const Request& r : requests) {
+        SCOPED_TRACE(r.input);
+        std::vector<std::string> args{"add-request"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        ExpectRefused(Fav(args, r.input), "add-request: the request's " + r.says);
+        EXPECT_EQ(Stored(), before);
+    }
+
+    // A backup of a stored value that broke the rules is not restored.
+    TRegValue broken;
+    broken.Kind = TRegValueKind::Binary;
+    broken.Data = Bytes(RunTool({"encode"}, values[0].records).out);
+    StoreRaw(broken);
+    ASSERT_EQ(Fav({"import-value"}, RunTool({"encode"}, "9\n").out).status, 0);
+    const std::string sound = Stored();
+    ExpectRefused(Fav({"restore", "1"}), "breaks the record rules: " + values[0].says);
+    EXPECT_EQ(Stored(), sound);
+}
+
+// Each command that brings a value back keeps LastID at the greatest id ever issued, so the
+// next add gets a new id, not that of a favorite another program still holds.
+TEST_F(FavoritesToolFiles, LastIDNeverGoesDown) {
+    for (const char* name : {"Proj.dpr", "Unit1.pas", "notes.txt"})
+        ASSERT_EQ(Fav({"add", At("/") + name}).status, 0);
+    ASSERT_EQ(Fav({"remove", "3"}).status, 0);
+    // The backup that holds the first favorite alone, LastID 1.
+    std::istringstream rows(Fav({"backups"}).out);
+    std::string oldest;
+    for (std::string row; std::getline(rows, row);)
+        if (row.find("  1 favorites, 0 groups  ") != std::string::npos)
+            oldest = row.substr(0, row.find(' '));
+    ASSERT_FALSE(oldest.empty());
+    const std::string reg = (dir / "empty.reg").string();
+    TRegDocument document;
+    document.SetValue("HKEY_CURRENT_USER\\Favorites",
+                      TRegValue{"Items", TRegValueKind::Binary, {}, 0, 0, Bytes(EmptyValue)});
+    SaveRegFile(reg, document);
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> steps = {
+        {{"restore", oldest}, ""},
+        {{"import-value"}, EmptyValue},
+        {{"import-reg", reg}, ""},
+    };
+    int id = 3;
+    for (const auto& [args, input] : steps) {
+        SCOPED_TRACE(args[0]);
+        const Result r = Fav(args, input);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Result added = Fav({"add", At("/src/")});
+        EXPECT_NE(added.out.find("with id " + std::to_string(++id)), std::string::npos)
+            << added.out;
+    }
+}
+
+TEST_F(FavoritesToolFiles, CheckReportsAndRepairMendsBrokenRecords) {
+    const std::string a = "000000000|000|2|1|" + At("/Unit1.pas") + "|a";
+    const std::string b = "000000000|001|3|1|" + At("/notes.txt") + "|b";
+    const std::string c = "000000007|000|3|5|" + At("/notes.txt") + "|c";
+    const std::string d = "000000000|002|9|6|" + At("/Proj.dpr") + "|d";
+    TRegValue broken;
+    broken.Kind = TRegValueKind::Binary;
+    broken.Data =
+        Bytes(RunTool({"encode"}, "2\n" + a + "\nphantom\n" + b + "\n" + c + "\n" + d + "\n").out);
+    StoreRaw(broken);
+    EXPECT_EQ(Fav({"list"}).status, 0); // it still loads as it is
+
+    const std::string repair = registry->File().empty()
+                                   ? std::string("favorites repair")
+                                   : "favorites --registry " + registry->File() + " repair";
+    const Result check = Fav({"check"});
+    EXPECT_EQ(check.status, 1) << check.err;
+    EXPECT_EQ(check.out, "Broken: record 2 (phantom): it has 1 fields, not 6\n"
+                         "Broken: record 3 (" +
+                             b +
+                             "): the id 1 is taken by record 1\n"
+                             "Broken: record 4 (" +
+                             c +
+                             "): its parent 7 is not a group of the value\n"
+                             "Broken: record 5 (" +
+                             d +
+                             "): the type \"9\" is not 0 to 5\n"
+                             "Broken: LastID 2 is below the greatest id 5\n"
+                             "Broken: to mend these records, run: " +
+                             repair + "\n");
+    const Result json = Fav({"check", "--json"});
+    EXPECT_EQ(json.status, 1) << json.err;
+    const nlohmann::json doc = nlohmann::json::parse(json.out);
+    ASSERT_EQ(doc["broken"].size(), 5u);
+    EXPECT_EQ(doc["broken"][1]["record"], 3);
+    EXPECT_EQ(doc["broken"][1]["text"], b);
+    EXPECT_EQ(doc["broken"][4]["problem"], "LastID 2 is below the greatest id 5");
+
+    const Result repaired = Fav({"repair"});
+    EXPECT_EQ(repaired.status, 0) << repaired.err;
+    EXPECT_EQ(repaired.out.rfind("Repaired the stored favorites: kept 2, salvaged 2, dropped 1 "
+                                 "record(s) (4 favorites, 0 groups); the value it replaced is "
+                                 "kept in ",
+                                 0),
+              0u)
+        << repaired.out;
+    // The salvaged ones under ids above every id issued; the orphan at the top level.
+    EXPECT_EQ(Records(), "8\n" + a + "\n000000000|001|3|5|" + At("/notes.txt") + "|c\n" +
+                             "000000000|002|3|7|" + At("/notes.txt") + "|b\n" +
+                             "000000000|003|0|8|" + At("/Proj.dpr") + "|d\n");
+    const Result after = Fav({"check"});
+    EXPECT_EQ(after.status, 0) << after.out;
+    EXPECT_EQ(Fav({"repair"}).out, "nothing to repair\n");
+    // The dropped record is in the backup of the value replaced.
+    const std::string backup = repaired.out.substr(repaired.out.rfind(' ') + 1);
+    EXPECT_EQ(LoadRegFile(backup.substr(0, backup.size() - 1))
+                  .FindValue("HKEY_CURRENT_USER\\Favorites", "Items")
+                  ->Data,
+              broken.Data);
+}
+
+// Damage around the value in the registry file: repair stores the whole value, never an
+// empty one.
+TEST_F(FavoritesToolFiles, RepairReachesDamageAroundTheValue) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the registry is a file only off Windows";
+#endif
+    const std::string records = "2\n000000000|000|3|1|/p/a.txt|a\n000000000|001|3|2|/p/b.txt|b\n";
+    const std::string value = RunTool({"encode"}, records).out;
+    ASSERT_EQ(Fav({"import-value"}, value).status, 0);
+    const std::string whole = ReadFile(registry->File());
+    const auto withCopy = [&](std::vector<std::uint8_t> data) {
+        TRegDocument document = LoadRegFile(registry->File());
+        document.Keys.push_back({"HKEY_CURRENT_USER\\Favorites",
+                                 false,
+                                 {TRegValue{"Items", TRegValueKind::Binary, {}, 0, 0, data}}});
+        return WriteRegFile(document, document.Format);
+    };
+    const auto text = [](const std::vector<std::uint8_t>& bytes) {
+        return std::string(bytes.begin(), bytes.end());
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"trailing NULs", whole + std::string(512, '\0'), "dropped 1 unreadable line(s)"},
+        {"trailing garbage", whole + "\x01garbage\xFF", "dropped 1 unreadable line(s)"},
+        {"a garbage copy of the key after the whole one",
+         text(withCopy(Bytes("TPF0\x0E\x01\x02garbage"))), "kept 2, salvaged 0, dropped 0"},
+        {"an empty copy after the whole one", text(withCopy({})), "kept 2, salvaged 0, dropped 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(registry->File(), c.file);
+        const Result r = Fav({"repair"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(Records(), records);
+        EXPECT_EQ(Fav({"repair"}).out, "nothing to repair\n");
+    }
 }
 
 TEST_F(FavoritesToolFiles, BackupsListAndRestore) {
@@ -804,7 +1018,8 @@ TEST_F(FavoritesToolFiles, BackupsListAndRestore) {
     const Result restored = Fav({"restore", "2"});
     EXPECT_EQ(restored.status, 0) << restored.err;
     EXPECT_EQ(restored.out.rfind("Restored the backup of ", 0), 0u) << restored.out;
-    EXPECT_EQ(Records(), "1\n000000000|000|0|1|" + At("/Proj.dpr") + "|Proj.dpr\n");
+    // LastID stays at 3: ids 2 and 3 were issued and are not issued again.
+    EXPECT_EQ(Records(), "3\n000000000|000|0|1|" + At("/Proj.dpr") + "|Proj.dpr\n");
     // Restoring keeps a backup first, so restoring the newest undoes the restore.
     ASSERT_EQ(Fav({"restore"}).status, 0);
     EXPECT_EQ(Value(), three);
@@ -1083,7 +1298,10 @@ TEST_F(FavoritesToolTree, ListAsJson) {
     const std::string value = RunTool({"encode"}, "3\n000000000|000|3|1|C:\\J\xFCrgen.txt|\xFC\n"
                                                   "000000000|001|5|2||A\n000000002|000|5|2||A\n")
                                   .out;
-    ASSERT_EQ(Fav({"import-value"}, value).status, 0);
+    TRegValue stored; // broken records load as they are, though no import takes them
+    stored.Kind = TRegValueKind::Binary;
+    stored.Data = Bytes(value);
+    StoreRaw(stored);
     const nlohmann::json odd = nlohmann::json::parse(Fav({"list", "--json"}).out);
     EXPECT_EQ(odd["children"][0]["path"], "C:\\J\xC3\xBCrgen.txt");
     EXPECT_EQ(odd["children"][0]["alias"], "\xC3\xBC");

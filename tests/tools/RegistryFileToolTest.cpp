@@ -39,8 +39,8 @@ Result RunTool(const std::vector<std::string>& args) {
     return r;
 }
 
-void ExpectRefused(const Result& r, const std::string& says) {
-    EXPECT_EQ(r.status, 1);
+void ExpectRefused(const Result& r, const std::string& says, int status = 1) {
+    EXPECT_EQ(r.status, status);
     EXPECT_EQ(r.out.rfind("favorites: ", 0), 0u) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
     EXPECT_NE(r.out.find(says), std::string::npos) << r.out;
@@ -92,7 +92,10 @@ TEST_F(RegistryFileTool, OddRegistryPathsAreRefusedAtOnce) {
         }
         for (const std::vector<std::string>& args : {std::vector<std::string>{"list"}, {"add", unit}})
             ExpectRefused(Fav(c.path, args), c.says);
+        ExpectRefused(Fav(c.path, {"check"}), c.says, 2);
         EXPECT_FALSE(fs::exists(c.path.string() + ".lock"));
+        // Repair holds the lock before it reads, and reads what a plain read refuses.
+        ExpectRefused(Fav(c.path, {"repair"}), c.says);
     }
 }
 

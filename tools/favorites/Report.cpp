@@ -1,6 +1,7 @@
 // Reports over the tree: the JSON form of list, and check, which names the favorites whose
 // file or folder is missing.
 #include "FavConsts.h"
+#include "FavRecovery.h"
 #include "Paths.h"
 #include "Tool.h"
 #include "Utf8.h"
@@ -68,11 +69,29 @@ int CmdCheck(const Args& args) {
     const bool json = JsonOption(args, "check");
     TFavoriteItems items;
     Load(items);
+    // Records that break the rules load as they are; check says what is wrong with them.
+    const std::vector<TRuleBreak> breaks = CheckRecordRules(items.Items().Lines(), items.LastID());
+    Json broken = Json::array();
+    std::string text;
+    for (const TRuleBreak& rule : breaks) {
+        if (!json) {
+            text += "Broken: " + DescribeRuleBreak(rule) + "\n";
+            continue;
+        }
+        Json entry;
+        if (rule.Index >= 0) {
+            entry["record"] = rule.Index + 1;
+            entry["text"] = Text(rule.Record);
+        }
+        entry["problem"] = Text(rule.What);
+        broken.push_back(std::move(entry));
+    }
+    if (!breaks.empty() && !json)
+        text += "Broken: to mend these records, run: " + RepairCommand() + "\n";
     TExistence existence;
     // The aliases from the top level down to the group being walked.
     std::vector<std::string_view> groups{RecordFields(RootRecord)[5]};
     Json missing = Json::array();
-    std::string text;
     WalkTree(
         items, 0,
         [&](const TTreeItem& item) {
@@ -97,10 +116,12 @@ int CmdCheck(const Args& args) {
                     std::string(item.Path) + "\n";
         },
         [&](const TTreeItem&) { groups.pop_back(); });
-    const bool some = !missing.empty() || !text.empty();
+    const bool some = !missing.empty() || !text.empty() || !breaks.empty();
     if (json) {
         Json document;
         document["missing"] = std::move(missing);
+        if (!breaks.empty())
+            document["broken"] = std::move(broken);
         WriteJson(document);
     } else {
         WriteStdout(text);

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -48,8 +49,9 @@ Commands:
                               --json the tree as a JSON document (id, kind, type,
                               alias, path, exists, children)
   check [--json]              list the favorites whose file or folder is missing,
-                              with their groups; exit status 0 when none is, 1 when
-                              some are, 2 on an error
+                              with their groups, and the records that break the
+                              record rules; exit status 0 when all is well, 1 when
+                              some are missing or broken, 2 on an error
   add [--parent ID] [--alias TEXT] PATH
                               add a file or folder under group ID (default 0, the top
                               level); the alias defaults to the file or folder name
@@ -74,13 +76,21 @@ Commands:
                               ignored for Windows paths); prints each change and how
                               many of them exist; --dry-run saves nothing
   repair                      recover the records of a stored value that cannot be
-                              read and store them as a clean value
+                              read, or mend records that break the record rules,
+                              and store them as a clean value; it reads a registry
+                              file damaged around the value, and every copy of it
   backups                     list the backups of the stored value, newest first;
                               then, marked old-N, backups from before they were
                               kept per registry file (of any registry file in its
                               folder)
   restore [N]                 put backup N (default 1, the newest) back; old-N
                               puts back the older backup old-N
+
+Values and add requests are checked at the door: a record has six fields, a
+9-digit parent, a position of digits, a type 0 to 5 and a positive id used once;
+no '|', CR, LF or NUL in a path or an alias; every parent is 0 or a group, and no
+group holds itself; LastID is not below any id. LastID never goes down, so no id
+is issued twice.
 
 Every command that changes the stored value keeps the value it replaces as a backup
 first, in a folder of the registry file's own (off Windows backups/NAME beside the
@@ -239,10 +249,15 @@ std::string ClashLine(const TMergeClash& clash, const TSaveReport& report) {
 
 // Tells on standard error what the user should know about a save that succeeded: that it
 // merged with changes stored meanwhile, each clash, a backup that could not be kept.
-void Report(const TSaveReport& report) {
+// The command's change is stored: a reader of its confirmation that has gone is reported,
+// not fatal, from now on.
+void NoteStored() {
     gChangeStored = true;
-    // A reader of the confirmation that has gone is reported, not fatal, now.
     ReportBrokenPipes();
+}
+
+void Report(const TSaveReport& report) {
+    NoteStored();
     constexpr std::size_t ClashesShown = 10;
     std::string note;
     if (report.Merged)
@@ -272,22 +287,58 @@ std::vector<std::uint8_t> StoredBytes() {
     return stream.Bytes();
 }
 
-// Stores bytes that decode, after checking that the current value loads. `source` names
-// where the bytes came from.
-void StoreValidated(const std::vector<std::uint8_t>& bytes, const std::string& source) {
-    TFavoriteItems current;
+// The greatest id a program may hold from the stored bytes: their LastID and every id in
+// them, read as a repair reads them when they do not load.
+std::int32_t IdFloor(const std::vector<std::uint8_t>& bytes) {
+    TFavoriteItems items;
+    if (bytes.empty())
+        return 0;
+    try {
+        ReadFavoriteStream(bytes, items);
+    } catch (const EReadError&) {
+        RepairFavoriteStream(bytes, items);
+    }
+    std::int32_t floor = items.LastID();
+    for (const std::string& record : items.Items())
+        floor = std::max(floor, GetIntPart(record, 3, '|'));
+    return floor;
+}
+
+// Stores bytes that decode and keep the record rules, with LastID raised to what the stored
+// value has issued, so that no id is issued twice. `source` names where the bytes came from;
+// `into` gets what is stored.
+TSaveReport StoreChecked(const std::vector<std::uint8_t>& bytes, const std::string& source,
+                         TFavoriteItems& into) {
+    const std::string section = into.GetSection();
     // The value checked is the value replaced.
-    const TRegistryLock lock(current.GetSection());
-    Load(current);
+    const TRegistryLock lock(section);
     if (bytes.empty())
         throw ToolError(source + " holds no bytes");
-    TFavoriteItems check;
     try {
-        ReadFavoriteStream(bytes, check);
+        ReadFavoriteStream(bytes, into);
     } catch (const EReadError& e) {
         throw ToolError(source + " cannot be read: " + e.Message());
     }
-    Report(ReplaceStoredValue(current.GetSection(), bytes));
+    const std::vector<TRuleBreak> breaks = CheckRecordRules(into.Items().Lines(), into.LastID());
+    if (!breaks.empty())
+        throw ToolError(source + " breaks the record rules: " + DescribeRuleBreak(breaks.front()));
+    // A value of another type holds no ids.
+    const std::optional<TRegValue> stored = TRegIniFile(section).ReadValue(std::string(sFavIdent));
+    const std::int32_t floor =
+        stored && stored->Kind == TRegValueKind::Binary ? IdFloor(stored->Data) : 0;
+    if (floor <= into.LastID())
+        return ReplaceStoredValue(section, bytes);
+    into.SetLastID(floor);
+    return ReplaceStoredValue(section, WriteFavoriteStream(into));
+}
+
+// Stores bytes that StoreChecked accepts, after checking that the current value loads.
+void StoreValidated(const std::vector<std::uint8_t>& bytes, const std::string& source) {
+    TFavoriteItems current;
+    const TRegistryLock lock(current.GetSection());
+    Load(current);
+    TFavoriteItems stored;
+    Report(StoreChecked(bytes, source, stored));
 }
 
 // ---- Commands ------------------------------------------------------------------------------
@@ -430,12 +481,33 @@ int CmdAddRequest(const Args& args) {
             throw ToolError("add-request: unexpected argument \"" + args[i] + "\"");
     int parentId = ParseInt(parentText, "--parent");
     TStringList request(ReadStdinLines());
+    // The alias and the paths become record fields: the store would cut them at a '|'.
+    for (int i = 1; i < request.Count(); ++i) {
+        if (request[i].find_first_of(std::string_view("|\r\n\0", 4)) == std::string::npos)
+            continue;
+        TRuleBreak line{i, request[i], "it holds '|', CR, LF or NUL"};
+        throw ToolError("add-request: the request's " +
+                        DescribeRuleBreak(line).replace(0, 6, "line"));
+    }
     TFavoriteItems items;
     Load(items);
+    // A stored value may have issued ids beyond its LastID: none is issued again.
+    std::int32_t greatest = items.LastID();
+    for (const std::string& record : items.Items())
+        greatest = std::max(greatest, GetIntPart(record, 3, '|'));
+    items.SetLastID(greatest);
+    const int before = items.Items().Count();
     const int requestParent = parentId;
     // The item added, a group too, takes the next id.
     const std::int32_t firstNewId = items.LastID() + 1;
     int position = items.AddItems(parentId, &request);
+    // The records it made are the last ones; breaks of the stored value are check's to report.
+    for (TRuleBreak rule : CheckRecordRules(items.Items().Lines(), items.LastID())) {
+        if (rule.Index >= before) {
+            rule.Index -= before;
+            throw ToolError("add-request: the request's " + DescribeRuleBreak(rule));
+        }
+    }
     const TSaveReport report = Save(items);
     // A merge with another writer's changes may have given the new item another id and
     // another place: what is printed is what was stored.
@@ -567,24 +639,128 @@ bool Decodes(const TRegValue& value, TFavoriteItems& items) {
     }
 }
 
+// The registry file as it was, kept beside the backups before a repair rewrites it.
+std::string KeepDamagedFile(const std::string& file) {
+    namespace fs = std::filesystem;
+    const fs::path folder = BackupFolder();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (int n = 1;; ++n) {
+        const fs::path copy =
+            folder / (fs::path(file).filename().string() + ".damaged-" + std::to_string(n));
+        if (fs::exists(copy, ec))
+            continue;
+        if (!fs::copy_file(file, copy, ec))
+            throw ToolError("repair: cannot keep a copy of \"" + file + "\": " + ec.message());
+        return copy.string();
+    }
+}
+
+// Every copy of the stored value, the one in use last. A registry file that no longer parses
+// (trailing NULs, garbage lines) is first rewritten without its unreadable lines, kept as it
+// was; `note` then says so.
+std::vector<TRegValue> StoredCopies(const std::string& section, std::string& note) {
+    const std::string name(sFavIdent);
+    const std::string key = "HKEY_CURRENT_USER\\" + RegistrySubKey(section);
+    std::optional<TRegValue> value;
+    try {
+        value = TRegIniFile(section).ReadValue(name);
+    } catch (const ERegistryException&) {
+        // Only a registry file can hold text that does not parse.
+        const std::string file = RegistryFile();
+        try {
+            LoadRegFile(file);
+        } catch (const ERegistryException&) {
+            TRegDocument document;
+            int dropped = 0;
+            // An odd file (a pipe, a device, one over the limit) is refused as reading refuses it.
+            const std::vector<std::uint8_t> bytes = ReadRegFileBytes(file);
+            try {
+                document = ParseDamagedRegFile(bytes, dropped);
+            } catch (const ERegistryException&) {
+                throw ToolError("repair: the registry file \"" + file +
+                                "\" cannot be read, not even in part");
+            }
+            const std::string kept = KeepDamagedFile(file);
+            SaveRegFile(file, document);
+            NoteStored();
+            note = "; dropped " + std::to_string(dropped) + " unreadable line(s) of " + file +
+                   ", which is kept as it was in " + kept;
+            return ValueCopies(document, key, name);
+        }
+        throw;
+    }
+    if (!value)
+        return {};
+    // The registry file may hold the value more than once; a registry holds it once.
+    try {
+        std::vector<TRegValue> copies = ValueCopies(LoadRegFile(RegistryFile()), key, name);
+        if (!copies.empty() && copies.back() == *value)
+            return copies;
+    } catch (const ERegistryException&) {
+    }
+    return {*value};
+}
+
 int CmdRepair(const Args& args) {
     ExpectNoMore(args, 0, "repair");
     const std::string section = TFavoriteItems().GetSection();
     // The value repaired is the value replaced: no other writer comes in between.
     const TRegistryLock lock(section);
-    const std::optional<TRegValue> value = TRegIniFile(section).ReadValue(std::string(sFavIdent));
-    TFavoriteItems check;
-    if (!value || (value->Kind == TRegValueKind::Binary && value->Data.empty()) ||
-        Decodes(*value, check)) {
-        WriteStdout("nothing to repair\n");
+    std::string note;
+    const std::vector<TRegValue> copies = StoredCopies(section, note);
+    // The copy to keep: the last whole one that keeps the rules, else the last whole one,
+    // else the one that gives the most records. Ids issued by any copy are not issued again.
+    std::int32_t floor = 0;
+    int chosen = -1, chosenRank = -1;
+    TRepairOutcome outcome;
+    TFavoriteItems repaired;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const std::vector<std::uint8_t> bytes = ValueBytes(copies[i]);
+        if (bytes.empty())
+            continue;
+        floor = std::max(floor, IdFloor(bytes));
+        TFavoriteItems items;
+        TRepairOutcome got;
+        int rank = 0;
+        if (Decodes(copies[i], items)) {
+            rank = CheckRecordRules(items.Items().Lines(), items.LastID()).empty() ? 2 : 1;
+            if (rank == 1)
+                got = RepairFavorites(items.Items().Lines(), items.LastID(), items);
+            else
+                got.Recovered = got.Seen = items.Items().Count();
+        } else {
+            got = RepairFavoriteStream(bytes, items);
+        }
+        if (rank > chosenRank ||
+            (rank == chosenRank && (rank > 0 || got.Recovered >= outcome.Recovered))) {
+            chosen = static_cast<int>(i);
+            chosenRank = rank;
+            outcome = got;
+            repaired.Assign(items);
+        }
+    }
+    const bool inUseSound = chosenRank == 2 && chosen + 1 == static_cast<int>(copies.size());
+    if (chosen < 0 || (inUseSound && floor <= repaired.LastID())) {
+        WriteStdout(note.empty() ? std::string("nothing to repair\n")
+                                 : "Repaired the registry file" + note + "\n");
         return 0;
     }
-    TFavoriteItems repaired;
-    const TRepairOutcome outcome = RepairFavoriteStream(ValueBytes(*value), repaired);
-    const TSaveReport report = ReplaceStoredValue(section, WriteFavoriteStream(repaired));
-    WriteStdout("Recovered " + std::to_string(outcome.Recovered) + " of " +
-                std::to_string(outcome.Seen) + " records (" + Counts(repaired) +
-                "); the damaged value is kept in " + report.BackupFiles.back() + "\n");
+    // A whole value that keeps the rules is stored as it is, unless LastID must rise.
+    std::vector<std::uint8_t> bytes = ValueBytes(copies[static_cast<std::size_t>(chosen)]);
+    if (chosenRank < 2 || floor > repaired.LastID()) {
+        repaired.SetLastID(std::max(repaired.LastID(), floor));
+        bytes = WriteFavoriteStream(repaired);
+    }
+    const TSaveReport report = ReplaceStoredValue(section, bytes);
+    Report(report);
+    WriteStdout("Repaired the stored favorites: kept " + std::to_string(outcome.Kept()) +
+                ", salvaged " + std::to_string(outcome.Salvaged) + ", dropped " +
+                std::to_string(outcome.Dropped()) + " record(s) (" + Counts(repaired) + ")" +
+                (report.BackupFiles.empty()
+                     ? std::string()
+                     : "; the value it replaced is kept in " + report.BackupFiles.back()) +
+                note + "\n");
     return 0;
 }
 
@@ -642,7 +818,8 @@ int CmdRestore(const Args& args) {
     if (!Decodes(value, restored))
         throw ToolError("restore: backup " + chosen + " (" + backup.File +
                         ") holds a value that cannot be read");
-    const TSaveReport report = ReplaceStoredValue(restored.GetSection(), value.Data);
+    const TSaveReport report = StoreChecked(
+        value.Data, "restore: backup " + std::to_string(n) + " (" + backup.File + ")", restored);
     Report(report);
     WriteStdout("Restored the backup of " + backup.Time + " (" + Counts(restored) + ")" +
                 (report.BackupFiles.empty()
