@@ -435,6 +435,21 @@ protected:
     }
     // Everything stored, to tell that a command wrote nothing.
     std::string Stored() const { return registry->Snapshot(); }
+    // The tool run while another program holds the lock, which stores `theirs` as the value
+    // once the tool has read the value and waits to save.
+    Result RunWhileAnotherProgramStores(const std::vector<std::string>& args,
+                                        const std::string& input, const std::string& theirs) const {
+        Started tool;
+        {
+            const TRegistryLock lock("\\Favorites");
+            tool = StartTool(WithRegistry(args), input);
+            EXPECT_TRUE(WaitsForTheLock(tool)) << "the tool never waited for the lock";
+            TRegIniFile("\\Favorites")
+                .WriteBinaryData("Items", reinterpret_cast<const std::uint8_t*>(theirs.data()),
+                                 theirs.size());
+        }
+        return FinishTool(tool);
+    }
     // The stored value set to any bytes or text, as damage would leave it.
     void StoreRaw(TRegValue value) const {
         value.Name = "Items";
@@ -1441,16 +1456,7 @@ TEST_F(FavoritesToolFiles, AClashIsNamedWithTheBackupThatHoldsTheOtherValue) {
     ASSERT_EQ(Fav({"add", At("/Unit1.pas")}).status, 0);
     const std::string theirs =
         RunTool({"encode"}, "1\n000000000|000|2|1|" + At("/Unit1.pas") + "|by other\n").out;
-    Started tool;
-    {
-        const TRegistryLock lock("\\Favorites");
-        tool = StartTool(WithRegistry({"rename", "1", "by tool"}));
-        ASSERT_TRUE(WaitsForTheLock(tool)) << "the tool never waited for the lock";
-        TRegIniFile("\\Favorites")
-            .WriteBinaryData("Items", reinterpret_cast<const std::uint8_t*>(theirs.data()),
-                             theirs.size());
-    }
-    const Result r = FinishTool(tool);
+    const Result r = RunWhileAnotherProgramStores({"rename", "1", "by tool"}, "", theirs);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string backups = DefaultBackupFolder() + Sep;
     const std::string prefix = "favorites: merged with changes another program stored meanwhile" +
@@ -1486,16 +1492,8 @@ TEST_F(FavoritesToolFiles, AddRequestPrintsTheIdsAsStoredAfterAMerge) {
     const std::string theirs = RunTool({"encode"}, "2\n000000000|000|5|1||Old\n"
                                                    "000000000|001|2|2|" + At("/Unit1.pas") +
                                                        "|Unit1.pas\n").out;
-    Started tool;
-    {
-        const TRegistryLock lock("\\Favorites");
-        tool = StartTool(WithRegistry({"add-request"}), "5\nNew\n" + At("/Proj.dpr") + "\n");
-        ASSERT_TRUE(WaitsForTheLock(tool)) << "the tool never waited for the lock";
-        TRegIniFile("\\Favorites")
-            .WriteBinaryData("Items", reinterpret_cast<const std::uint8_t*>(theirs.data()),
-                             theirs.size());
-    }
-    const Result r = FinishTool(tool);
+    const Result r =
+        RunWhileAnotherProgramStores({"add-request"}, "5\nNew\n" + At("/Proj.dpr") + "\n", theirs);
     ASSERT_EQ(r.status, 0) << r.err;
     // The group stored as "New", and its member, are what the request printed.
     std::string group, member;
