@@ -18,11 +18,13 @@ for target in "$FUZZ_DIR"/tests/fuzz/fuzz_*; do
     name=$(basename "$target")
     corpus_seed="tests/fuzz/corpus_${name#fuzz_}"
     work=$(mktemp -d)
+    # The log stays out of the corpus folder: the fuzzer would read it as an input.
+    mkdir "$work/corpus"
     seeds=()
     [ -d "$corpus_seed" ] && seeds+=("$corpus_seed")
     echo "fuzz: $name for ${SECONDS_EACH}s"
     "$target" -max_total_time="$SECONDS_EACH" -print_final_stats=0 -artifact_prefix="$work/" \
-        "$work" "${seeds[@]}" 2>"$work/log" || { tail -40 "$work/log"; echo "fuzz: $name FAILED"; exit 1; }
+        "$work/corpus" "${seeds[@]}" 2>"$work/log" || { tail -40 "$work/log"; echo "fuzz: $name FAILED"; exit 1; }
     grep -E "^#[0-9]+.*DONE" "$work/log" | tail -1 || true
     rm -rf "$work"
 done

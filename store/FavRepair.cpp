@@ -182,6 +182,7 @@ TRepairOutcome RepairFavoriteStream(std::span<const std::uint8_t> bytes, TFavori
     };
     // Where text that starts as a record does (nine digits and a '|') begins, from `at` on.
     const auto recordStart = [&](std::size_t at, std::size_t end) {
+        end = std::min(end, n); // a look ahead near the end of the value stops at its end
         for (; at + 10 <= end; ++at) {
             if (bytes[at + 9] != favrecords::Sep ||
                 (at > 0 && bytes[at - 1] >= '0' && bytes[at - 1] <= '9'))
