@@ -904,6 +904,17 @@ TEST_F(FavoritesToolFiles, LastIDNeverGoesDown) {
         EXPECT_NE(added.out.find("with id " + std::to_string(++id)), std::string::npos)
             << added.out;
     }
+    // A stored value whose ids lie above its LastID loads as it is; an add still takes a new id.
+    TRegValue stored;
+    stored.Kind = TRegValueKind::Binary;
+    stored.Data = Bytes(RunTool({"encode"}, "1\n000000000|000|3|9|/p|p\n").out);
+    StoreRaw(stored);
+    id = 9;
+    for (const auto& [args, input] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"add", At("/src/")}, ""}, {{"add-request"}, "5\nG\n"}}) {
+        ASSERT_EQ(Fav(args, input).status, 0) << args[0];
+        EXPECT_EQ(Records().rfind(std::to_string(++id) + "\n", 0), 0u) << args[0] << Records();
+    }
 }
 
 TEST_F(FavoritesToolFiles, CheckReportsAndRepairMendsBrokenRecords) {

@@ -409,6 +409,15 @@ bool IsGroup(const TFavoriteItems& items, int id) {
     return false;
 }
 
+// A stored value that breaks the rules may hold ids beyond its LastID: the next id issued
+// lies above them all, so that no id is issued twice.
+void SkipIdsIssued(TFavoriteItems& items) {
+    std::int32_t greatest = items.LastID();
+    for (const std::string& record : items.Items())
+        greatest = std::max(greatest, GetIntPart(record, 3, '|'));
+    items.SetLastID(greatest);
+}
+
 int CmdAdd(const Args& args) {
     std::string parentText = "0", alias, path;
     bool haveAlias = false, havePath = false, optionsEnded = false;
@@ -466,6 +475,7 @@ int CmdAdd(const Args& args) {
     const int type = folder ? fitFolder : GetFileItemType(path);
     TStringList request{std::to_string(type), alias, path};
     int parentId = parent;
+    SkipIdsIssued(items);
     items.AddItems(parentId, &request);
     const std::int32_t id = items.LastID();
     const TSaveReport report = Save(items);
@@ -491,11 +501,7 @@ int CmdAddRequest(const Args& args) {
     }
     TFavoriteItems items;
     Load(items);
-    // A stored value may have issued ids beyond its LastID: none is issued again.
-    std::int32_t greatest = items.LastID();
-    for (const std::string& record : items.Items())
-        greatest = std::max(greatest, GetIntPart(record, 3, '|'));
-    items.SetLastID(greatest);
+    SkipIdsIssued(items);
     const int before = items.Items().Count();
     const int requestParent = parentId;
     // The item added, a group too, takes the next id.
