@@ -287,8 +287,17 @@ std::vector<std::uint8_t> StoredBytes() {
     return stream.Bytes();
 }
 
-// The greatest id a program may hold from the stored bytes: their LastID and every id in
-// them, read as a repair reads them when they do not load.
+// The greatest id the collection has issued: its LastID, or an id above it that a value
+// breaking the record rules holds.
+std::int32_t GreatestIdIssued(const TFavoriteItems& items) {
+    std::int32_t greatest = items.LastID();
+    for (const std::string& record : items.Items())
+        greatest = std::max(greatest, GetIntPart(record, 3, '|'));
+    return greatest;
+}
+
+// The greatest id a program may hold from the stored bytes, read as a repair reads them when
+// they do not load.
 std::int32_t IdFloor(const std::vector<std::uint8_t>& bytes) {
     TFavoriteItems items;
     if (bytes.empty())
@@ -298,10 +307,7 @@ std::int32_t IdFloor(const std::vector<std::uint8_t>& bytes) {
     } catch (const EReadError&) {
         RepairFavoriteStream(bytes, items);
     }
-    std::int32_t floor = items.LastID();
-    for (const std::string& record : items.Items())
-        floor = std::max(floor, GetIntPart(record, 3, '|'));
-    return floor;
+    return GreatestIdIssued(items);
 }
 
 // Stores bytes that decode and keep the record rules, with LastID raised to what the stored
@@ -412,10 +418,7 @@ bool IsGroup(const TFavoriteItems& items, int id) {
 // A stored value that breaks the rules may hold ids beyond its LastID: the next id issued
 // lies above them all, so that no id is issued twice.
 void SkipIdsIssued(TFavoriteItems& items) {
-    std::int32_t greatest = items.LastID();
-    for (const std::string& record : items.Items())
-        greatest = std::max(greatest, GetIntPart(record, 3, '|'));
-    items.SetLastID(greatest);
+    items.SetLastID(GreatestIdIssued(items));
 }
 
 int CmdAdd(const Args& args) {
@@ -725,11 +728,11 @@ int CmdRepair(const Args& args) {
         const std::vector<std::uint8_t> bytes = ValueBytes(copies[i]);
         if (bytes.empty())
             continue;
-        floor = std::max(floor, IdFloor(bytes));
         TFavoriteItems items;
         TRepairOutcome got;
         int rank = 0;
         if (Decodes(copies[i], items)) {
+            floor = std::max(floor, GreatestIdIssued(items)); // before a repair renumbers
             rank = CheckRecordRules(items.Items().Lines(), items.LastID()).empty() ? 2 : 1;
             if (rank == 1)
                 got = RepairFavorites(items.Items().Lines(), items.LastID(), items);
@@ -737,6 +740,7 @@ int CmdRepair(const Args& args) {
                 got.Recovered = got.Seen = items.Items().Count();
         } else {
             got = RepairFavoriteStream(bytes, items);
+            floor = std::max(floor, GreatestIdIssued(items));
         }
         if (rank > chosenRank ||
             (rank == chosenRank && (rank > 0 || got.Recovered >= outcome.Recovered))) {
@@ -824,8 +828,8 @@ int CmdRestore(const Args& args) {
     if (!Decodes(value, restored))
         throw ToolError("restore: backup " + chosen + " (" + backup.File +
                         ") holds a value that cannot be read");
-    const TSaveReport report = StoreChecked(
-        value.Data, "restore: backup " + std::to_string(n) + " (" + backup.File + ")", restored);
+    const TSaveReport report =
+        StoreChecked(value.Data, "restore: backup " + chosen + " (" + backup.File + ")", restored);
     Report(report);
     WriteStdout("Restored the backup of " + backup.Time + " (" + Counts(restored) + ")" +
                 (report.BackupFiles.empty()
