@@ -137,18 +137,9 @@ bool ParseName(std::string_view name, TFound& found) {
 
 // A temporary file that a save of a backup left: "BACKUP.PID.COUNTER.tmp".
 bool IsTemporary(std::string_view name) {
-    constexpr std::string_view Tmp = ".tmp";
-    if (name.size() <= Tmp.size() || name.substr(name.size() - Tmp.size()) != Tmp)
-        return false;
-    name.remove_suffix(Tmp.size());
-    for (int part = 0; part < 2; ++part) {
-        const std::size_t dot = name.rfind('.');
-        if (dot == std::string_view::npos || !AllDigits(name.substr(dot + 1)))
-            return false;
-        name = name.substr(0, dot);
-    }
+    const std::optional<std::string_view> target = TempFileTarget(name);
     TFound backup;
-    return ParseName(name, backup);
+    return target && ParseName(*target, backup);
 }
 
 // Oldest first: by sequence, and the names of the time alone by time.

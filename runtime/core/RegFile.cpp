@@ -1141,25 +1141,6 @@ void ReplaceFile(const std::string& path, const std::function<void(const TSink&)
 #endif
 }
 
-// True for "<name>.<digits>.<digits>.tmp", the name of a temporary file of a save of `name`.
-bool IsTempFileOf(std::string_view candidate, std::string_view name) {
-    if (candidate.size() <= name.size() || candidate.substr(0, name.size()) != name)
-        return false;
-    std::string_view rest = candidate.substr(name.size());
-    const auto dotDigits = [&rest] {
-        if (rest.empty() || rest.front() != '.')
-            return false;
-        std::size_t n = 1;
-        while (n < rest.size() && rest[n] >= '0' && rest[n] <= '9')
-            ++n;
-        if (n == 1)
-            return false;
-        rest.remove_prefix(n);
-        return true;
-    };
-    return dotDigits() && dotDigits() && rest == ".tmp";
-}
-
 } // namespace
 
 // ---- Document --------------------------------------------------------------------------------
@@ -1311,6 +1292,21 @@ TRegDocument SaveRegFileValue(const std::string& path, std::string_view keyName,
     return doc;
 }
 
+std::optional<std::string_view> TempFileTarget(std::string_view name) {
+    constexpr std::string_view Tmp = ".tmp";
+    if (name.size() <= Tmp.size() || name.substr(name.size() - Tmp.size()) != Tmp)
+        return std::nullopt;
+    name.remove_suffix(Tmp.size());
+    for (int part = 0; part < 2; ++part) { // the counter, then the process
+        const std::size_t dot = name.rfind('.');
+        if (dot == std::string_view::npos || dot + 1 == name.size() ||
+            name.find_first_not_of("0123456789", dot + 1) != std::string_view::npos)
+            return std::nullopt;
+        name = name.substr(0, dot);
+    }
+    return name;
+}
+
 void RemoveLeftoverTempFiles(const std::string& path) {
     const fs::path target(path);
     const std::string name = target.filename().string();
@@ -1318,7 +1314,7 @@ void RemoveLeftoverTempFiles(const std::string& path) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code ignored;
-        if (IsTempFileOf(it->path().filename().string(), name) &&
+        if (TempFileTarget(it->path().filename().string()) == std::string_view(name) &&
             it->symlink_status(ignored).type() == fs::file_type::regular)
             fs::remove(it->path(), ignored);
     }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -105,6 +106,9 @@ void SaveRegFile(const std::string& path, const TRegDocument& document);
 // it. Returns the document now stored.
 TRegDocument SaveRegFileValue(const std::string& path, std::string_view keyName,
                               const TRegValue& value);
+// The file name a save's temporary file of this name was made for: "<file>" for
+// "<file>.<process>.<counter>.tmp", nothing for any other name.
+std::optional<std::string_view> TempFileTarget(std::string_view name);
 // Removes the temporary files that saves of `path` killed half-way left beside it (named
 // "<file>.<process>.<counter>.tmp", as every save names them) and nothing else. Only for a
 // caller that holds the file's lock, so that no save of it is under way.
