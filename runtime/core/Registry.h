@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The registry file used off Windows: the override if one is set, else $QUARVEL_REGISTRY,
@@ -32,6 +33,13 @@ std::string ResolvedRegistryFile();
 // True when path names the registry file itself (the same file, by any link or spelling);
 // false on Windows, where the registry is no file.
 bool IsRegistryFile(const std::string& path);
+
+// True when `name` is a conflict copy a file-sync engine made of the file named `file`:
+// "STEM.sync-conflict-YYYYMMDD-HHMMSS-DEVICE.EXT" for "STEM.EXT" (also a copy of a copy).
+bool IsConflictCopyName(std::string_view name, std::string_view file);
+// The conflict copies beside the registry file (its resolved path), sorted by name, which
+// sorts them by the time in it; none on Windows, where the registry is no file.
+std::vector<std::string> RegistryConflictCopies();
 
 // The key below HKEY_CURRENT_USER under which every key path is opened: empty (the user's own
 // keys) unless $QUARVEL_REGISTRY_ROOT or SetRegistryRoot names one, as tests do to get keys of
