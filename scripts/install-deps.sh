@@ -9,8 +9,8 @@ packages=(
     qt6-base-dev libgl-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev
-    fonts-liberation2 fonts-dejavu-core xvfb xauth
-    syncthing libcli11-dev
+    fonts-liberation2 fonts-dejavu-core xvfb xauth xdotool
+    syncthing libcli11-dev libcurl4-openssl-dev
     "$@"
 )
 
