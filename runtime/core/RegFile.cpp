@@ -885,6 +885,7 @@ std::vector<TSplice> PlanSplices(const TRegLayout& layout, TRegDocument& doc,
 
 std::atomic<std::size_t> gFailAfter{0};
 std::atomic<bool> gFailArmed{false};
+std::function<void()> gBeforeRename; // regfile_testing::BeforeNextRename
 
 std::string ErrorText(int err) {
     return std::error_code(err, std::generic_category()).message();
@@ -1083,15 +1084,51 @@ void WriteAll(int fd, const std::uint8_t* data, std::size_t size,
 }
 #endif
 
+[[noreturn]] void Replaced(const std::string& path) {
+    throw ERegistryChanged("The registry file \"" + path + "\" was replaced while it was being saved");
+}
+
+#ifndef _WIN32
+// Renames temp over target only while target is still the version `expected`: exchanged in
+// one step, then the old file checked and, if it is another version, put back. A program that
+// takes no lock of ours (a file-sync engine) may replace the file at any moment; a check
+// before a plain rename would leave it a moment to slip in.
+void RenameIfUnchanged(const std::string& temp, const std::string& target,
+                       const TFileIdentity& expected, const std::string& path) {
+    if (!expected.Exists) {
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return;
+        if (errno == EEXIST)
+            Replaced(path);
+    } else if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        if (FileIdentity(temp) != expected) {
+            ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+            Replaced(path);
+        }
+        ::unlink(temp.c_str()); // the old version
+        return;
+    } else if (errno == ENOENT) {
+        Replaced(path); // the old file is gone
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+        throw std::system_error(errno, std::generic_category());
+    // A file system without the atomic exchange: check, then rename.
+    if (FileIdentity(target) != expected)
+        Replaced(path);
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        throw std::system_error(errno, std::generic_category());
+}
+#endif
+
 // Takes the bytes of the new file, a piece at a time.
 using TSink = std::function<void(const std::uint8_t*, std::size_t)>;
 
 // Replaces the file (the one a link points to, keeping the link) with what `produce` writes:
 // a temporary file "<file>.<process>.<counter>.tmp" beside it, flushed and renamed over it.
-// `beforeRename`, when given, runs once the new file is complete, just before it replaces the
-// old one; what it raises stops the save (the temporary file goes) and is passed on.
+// With `expected`, the old file is replaced only while it is still that version (no file when
+// it did not exist); else the temporary file goes and ERegistryChanged is raised.
 void ReplaceFile(const std::string& path, const std::function<void(const TSink&)>& produce,
-                 const std::function<void()>& beforeRename = {}) {
+                 const TFileIdentity* expected = nullptr) {
     std::optional<std::size_t> limit;
     if (gFailArmed.exchange(false))
         limit = gFailAfter.load();
@@ -1136,13 +1173,9 @@ void ReplaceFile(const std::string& path, const std::function<void(const TSink&)
     ok = std::fflush(f) == 0 && ok;
     ok = ok && _commit(_fileno(f)) == 0;
     ok = std::fclose(f) == 0 && ok;
-    if (ok && beforeRename) {
-        try {
-            beforeRename();
-        } catch (...) {
-            std::remove(temp.c_str());
-            throw;
-        }
+    if (ok && expected && FileIdentity(target.string()) != *expected) {
+        std::remove(temp.c_str());
+        Replaced(path);
     }
     if (!ok || !MoveFileExA(temp.c_str(), target.string().c_str(),
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -1178,9 +1211,11 @@ void ReplaceFile(const std::string& path, const std::function<void(const TSink&)
             throw std::system_error(errno, std::generic_category());
         if (::close(file.Release()) != 0)
             throw std::system_error(errno, std::generic_category());
-        if (beforeRename)
-            beforeRename();
-        if (::rename(temp.c_str(), target.c_str()) != 0)
+        if (gBeforeRename)
+            std::exchange(gBeforeRename, nullptr)();
+        if (expected)
+            RenameIfUnchanged(temp, target.string(), *expected, path);
+        else if (::rename(temp.c_str(), target.c_str()) != 0)
             throw std::system_error(errno, std::generic_category());
     } catch (const std::system_error& e) {
         ::unlink(temp.c_str());
@@ -1350,20 +1385,13 @@ TRegDocument SaveRegFileValues(const std::string& path, std::string_view keyName
     } catch (const ERegistryException& e) {
         FailRead(path, e.Message());
     }
-    const TFileIdentity read = exists ? file.Identity() : TFileIdentity{};
-    const auto unchanged = [&] {
-        if (expected && FileIdentity(path) != *expected)
-            throw ERegistryChanged("The registry file \"" + path +
-                                   "\" was replaced while it was being saved");
-    };
-    if (expected && read != *expected)
-        unchanged();
+    if (expected && (exists ? file.Identity() : TFileIdentity{}) != *expected)
+        Replaced(path);
     if (!parsed) {
         for (const TRegValue& value : values)
             doc.SetValue(keyName, value);
         const std::vector<std::uint8_t> bytes = WriteRegFile(doc, doc.Format);
-        ReplaceFile(path, [&](const TSink& write) { write(bytes.data(), bytes.size()); },
-                    expected ? std::function<void()>(unchanged) : std::function<void()>());
+        ReplaceFile(path, [&](const TSink& write) { write(bytes.data(), bytes.size()); }, expected);
         return doc;
     }
     const std::vector<TSplice> splices = PlanSplices(layout, doc, keyName, values);
@@ -1389,7 +1417,7 @@ TRegDocument SaveRegFileValues(const std::string& path, std::string_view keyName
             }
             copy(at, layout.Size);
         },
-        expected ? std::function<void()>(unchanged) : std::function<void()>());
+        expected);
     return doc;
 }
 
@@ -1426,6 +1454,9 @@ void ReadInPiecesOf(std::size_t bytes) {
     gReadPiece = bytes;
 }
 
+void BeforeNextRename(std::function<void()> action) {
+    gBeforeRename = std::move(action);
+}
 void FailNextWriteAfter(std::size_t bytes) {
     gFailAfter = bytes;
     gFailArmed = true;

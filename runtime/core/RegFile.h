@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -133,4 +134,7 @@ namespace regfile_testing {
 void ReadInPiecesOf(std::size_t bytes);
 // Makes the next file write of SaveRegFile fail (as on a full disk) after `bytes` bytes.
 void FailNextWriteAfter(std::size_t bytes);
+// Runs `action` in the next save off Windows once its new file is complete, just before it
+// replaces the old one: where another program would replace the file under the save.
+void BeforeNextRename(std::function<void()> action);
 } // namespace regfile_testing
