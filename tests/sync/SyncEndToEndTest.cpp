@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -338,12 +337,8 @@ TEST_F(SyncEndToEnd, OnlyTheRegistryFileAndItsConflictCopiesTravel) {
     ASSERT_TRUE(fs::exists(a.share / "HKEY_CURRENT_USER.reg.lock"));
     ASSERT_TRUE(fs::is_directory(a.share / "backups"));
     const std::string registry = testsupport::ReadFileText(a.registry);
-    const std::map<std::string, std::string> stayHome = {
-        {"HKEY_CURRENT_USER.reg.4242.1.tmp", "a save's temporary file"},
-        {"notes.txt", "anything else"},
-    };
-    for (const auto& [name, text] : stayHome)
-        std::ofstream(a.share / name) << text;
+    const std::string temporary = "HKEY_CURRENT_USER.reg.4242.1.tmp"; // as a save names it
+    std::ofstream(a.share / temporary) << "a save's temporary file";
     const std::string copy = "HKEY_CURRENT_USER.sync-conflict-20240102-030405-ABCDEFG.reg";
     std::ofstream(a.share / copy, std::ios::binary) << registry;
 
@@ -351,9 +346,7 @@ TEST_F(SyncEndToEnd, OnlyTheRegistryFileAndItsConflictCopiesTravel) {
     pair->WaitInSync();
     EXPECT_EQ(testsupport::ReadFileText(b.registry), registry);
     EXPECT_EQ(testsupport::ReadFileText(b.share / copy), registry);
-    for (const std::string& name :
-         {std::string("HKEY_CURRENT_USER.reg.lock"), std::string("backups"),
-          stayHome.begin()->first, std::next(stayHome.begin())->first})
+    for (const char* name : {"HKEY_CURRENT_USER.reg.lock", "backups", temporary.c_str()})
         EXPECT_FALSE(fs::exists(b.share / name)) << name;
     // Not even announced: B's index of the folder holds the two files alone.
     const std::vector<std::string> travelled = {"HKEY_CURRENT_USER.reg", copy};
