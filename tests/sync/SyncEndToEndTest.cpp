@@ -63,7 +63,7 @@ protected:
             fs::remove_all(root);
     }
 
-    RunResult Tool(char on, std::vector<std::string> args) {
+    testsupport::ChildProcess StartTool(char on, std::vector<std::string> args) {
         const Machine& m = (*pair)[on];
         for (std::string& a : args)
             if (a.starts_with("@")) {
@@ -73,16 +73,32 @@ protected:
                 a = file.string();
             }
         args.insert(args.begin(), {FAVORITES_EXE, "--registry", m.registry.string()});
-        return testsupport::RunProgram(args, m.Env(), root / ("tool-" + std::to_string(++runs)),
-                                       60s);
+        return testsupport::ChildProcess(args, m.Env(), root / ("tool-" + std::to_string(++runs)));
     }
-    void Run(const Step& step) {
-        const RunResult r = Tool(step.on, step.args);
-        std::string line;
-        for (const std::string& a : step.args)
-            line += " " + a;
-        ASSERT_EQ(r.status, 0) << "on " << step.on << ": favorites" << line << "\n" << r.err;
+    static RunResult Finish(testsupport::ChildProcess& tool) {
+        if (!tool.Wait(60s))
+            tool.Stop(1s);
+        return {tool.ExitStatus(), tool.Out(), tool.Err()};
     }
+    RunResult Tool(char on, std::vector<std::string> args) {
+        testsupport::ChildProcess tool = StartTool(on, std::move(args));
+        return Finish(tool);
+    }
+    // Runs the steps at once, each on its machine; each must succeed.
+    void Run(const std::vector<Step>& steps) {
+        std::vector<testsupport::ChildProcess> tools;
+        for (const Step& step : steps)
+            tools.push_back(StartTool(step.on, step.args));
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const RunResult r = Finish(tools[i]);
+            std::string line;
+            for (const std::string& a : steps[i].args)
+                line += " " + a;
+            ASSERT_EQ(r.status, 0) << "on " << steps[i].on << ": favorites" << line << "\n"
+                                   << r.err;
+        }
+    }
+    void Run(const Step& step) { Run(std::vector<Step>{step}); }
     // Every alias of the machine's favorites (groups too), by `favorites list --json`.
     std::multiset<std::string> Aliases(char on) {
         const RunResult r = Tool(on, {"list", "--json"});
@@ -128,7 +144,7 @@ struct Case {
     bool firstJoin;           // `before` runs before the folder is shared: no common start
     std::vector<Step> before; // else with both connected; both files alike after it
     std::vector<Step> offline;
-    std::optional<Step> fold;          // what folds the conflict copy; none: an IDE shell open on B
+    std::vector<Step> fold; // what folds the conflict copy, run at once; none: an IDE shell on B
     std::vector<std::string> expected; // aliases; "X|Y": exactly one of the two
 };
 
@@ -140,57 +156,34 @@ const std::vector<Step> OneTwoThree = {Add('a', "One"), Add('a', "Two"), Add('a'
 const std::vector<Step> SixOffline = {Add('a', "A1"), Add('a', "A2"), Add('a', "A3"),
                                       Add('b', "B1"), Add('b', "B2"), Add('b', "B3")};
 
+// clang-format off
 const Case Cases[] = {
-    {"OfflineAddsOnBothFoldedBySyncFold",
-     false,
-     {Add('a', "Common")},
-     SixOffline,
-     SyncFold('a'),
-     {"Common", "A1", "A2", "A3", "B1", "B2", "B3"}},
-    {"OfflineAddsOnBothFoldedByTheNextWrite",
-     false,
-     {Add('a', "Common")},
-     SixOffline,
-     Add('b', "Later"),
-     {"Common", "A1", "A2", "A3", "B1", "B2", "B3", "Later"}},
-    {"AddOnOneRemovalOnTheOther",
-     false,
-     OneTwoThree,
-     {Add('a', "Four"), Remove('b', 2)},
-     SyncFold('b'),
-     {"One", "Three", "Four"}},
-    {"RenamesOfDifferentItems",
-     false,
-     OneTwoThree,
+    {"OfflineAddsOnBothFoldedBySyncFold", false, {Add('a', "Common")}, SixOffline,
+     {SyncFold('a')}, {"Common", "A1", "A2", "A3", "B1", "B2", "B3"}},
+    {"OfflineAddsOnBothFoldedByTheNextWrite", false, {Add('a', "Common")}, SixOffline,
+     {Add('b', "Later")}, {"Common", "A1", "A2", "A3", "B1", "B2", "B3", "Later"}},
+    // Both write the same bytes, so Syncthing makes no new conflict of the two folds.
+    {"OfflineAddsOnBothFoldedOnBothAtOnce", false, {Add('a', "Common")}, SixOffline,
+     {SyncFold('a'), SyncFold('b')}, {"Common", "A1", "A2", "A3", "B1", "B2", "B3"}},
+    {"AddOnOneRemovalOnTheOther", false, OneTwoThree, {Add('a', "Four"), Remove('b', 2)},
+     {SyncFold('b')}, {"One", "Three", "Four"}},
+    {"RenamesOfDifferentItems", false, OneTwoThree,
      {Rename('a', 1, "One on a"), Rename('b', 2, "Two on b")},
-     SyncFold('a'),
-     {"One on a", "Two on b", "Three"}},
-    {"RenamesOfTheSameItem",
-     false,
-     OneTwoThree,
-     {Rename('a', 1, "Uno"), Rename('b', 1, "Eins")},
-     SyncFold('b'),
-     {"Uno|Eins", "Two", "Three"}},
-    {"FirstJoinOfASubset",
-     true,
+     {SyncFold('a')}, {"One on a", "Two on b", "Three"}},
+    {"RenamesOfTheSameItem", false, OneTwoThree, {Rename('a', 1, "Uno"), Rename('b', 1, "Eins")},
+     {SyncFold('b')}, {"Uno|Eins", "Two", "Three"}},
+    // Files made apart: the same favorites under the same or other ids, no common ancestor.
+    {"FirstJoinOfASubset", true,
      {Add('a', "One"), Add('a', "Two"), Add('a', "Three"), Add('b', "One"), Add('b', "Two")},
-     {},
-     SyncFold('a'),
-     {"One", "Two", "Three"}},
-    {"FirstJoinOfAnOverlap",
-     true,
-     {Add('a', "One"), Add('a', "Two"), Add('a', "Three"), Add('b', "Two"), Add('b', "Three"),
-      Add('b', "Four")},
-     {},
-     SyncFold('b'),
-     {"One", "Two", "Three", "Four"}},
-    {"AnOpenIdeShellFoldsByItself",
-     false,
-     {Add('a', "Common")},
-     {Add('a', "A1"), Add('a', "A2"), Add('b', "B1")},
-     std::nullopt,
-     {"Common", "A1", "A2", "B1"}},
+     {}, {SyncFold('a')}, {"One", "Two", "Three"}},
+    {"FirstJoinOfAnOverlap", true,
+     {Add('a', "One"), Add('a', "Two"), Add('a', "Three"),
+      Add('b', "Two"), Add('b', "Three"), Add('b', "Four")},
+     {}, {SyncFold('b')}, {"One", "Two", "Three", "Four"}},
+    {"AnOpenIdeShellFoldsByItself", false, {Add('a', "Common")},
+     {Add('a', "A1"), Add('a', "A2"), Add('b', "B1")}, {}, {"Common", "A1", "A2", "B1"}},
 };
+// clang-format on
 
 // Machine B's IDE shell as its user starts it, on a display of its own (Xvfb): the package
 // shows its About box at load, which the user closes (Escape, sent with xdotool).
@@ -261,7 +254,7 @@ TEST_P(SyncCase, BothMachinesEndWithEveryFavoriteOnce) {
         pair->WaitSameItems();
     }
     std::unique_ptr<IdeShell> ide;
-    if (!c.fold)
+    if (c.fold.empty())
         ide = StartIdeShell();
     if (!c.offline.empty()) {
         pair->Disconnect();
@@ -269,7 +262,7 @@ TEST_P(SyncCase, BothMachinesEndWithEveryFavoriteOnce) {
             ASSERT_NO_FATAL_FAILURE(Run(s));
         pair->Reconnect();
     }
-    if (c.fold) {
+    if (!c.fold.empty()) {
         // Syncthing keeps one side's file on both machines and the other's as a copy, which
         // travels too.
         pair->WaitFor("a conflict copy on both machines beside alike files", [&] {
@@ -277,11 +270,15 @@ TEST_P(SyncCase, BothMachinesEndWithEveryFavoriteOnce) {
             return !a.ConflictCopies().empty() && !b.ConflictCopies().empty() && itemsA &&
                    itemsA == SyncthingPair::Items(b.registry);
         });
-        ASSERT_NO_FATAL_FAILURE(Run(*c.fold));
+        ASSERT_NO_FATAL_FAILURE(Run(c.fold));
     }
     // No command runs now for the IDE shell's case: the shell folds the copy as it appears.
     WaitFolded();
-    EXPECT_GE(FoldedCopies(c.fold ? (*pair)[c.fold->on] : b), 1);
+    // The folding machines keep the copy among their backups.
+    int folded = c.fold.empty() ? FoldedCopies(b) : 0;
+    for (const Step& s : c.fold)
+        folded += FoldedCopies((*pair)[s.on]);
+    EXPECT_GE(folded, 1);
     EXPECT_EQ(SyncthingPair::Items(a.registry), SyncthingPair::Items(b.registry));
 
     const std::multiset<std::string> onA = Aliases('a'), onB = Aliases('b');

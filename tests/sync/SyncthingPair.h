@@ -43,7 +43,7 @@ struct Machine {
 
 class SyncthingPair {
 public:
-    inline static const std::string FolderId = "quendle-favorites";
+    inline static const std::string FolderId = "quarvel-favorites";
 
     // Makes both homes (keys, config, the shared folder with its marker) under `root`;
     // starts nothing yet, so that registry files can be made before the folder is shared.
