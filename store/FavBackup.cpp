@@ -87,9 +87,11 @@ struct TFound {
     std::optional<std::uint32_t> Hash; // of the value held, when the name has it
 };
 
+} // namespace
+
 // A hash of the value, in the name so that a save sees without reading the newest backup
 // whether it may hold the same value.
-std::uint32_t ValueHash(const TRegValue& value) {
+std::uint32_t BackupValueHash(const TRegValue& value) {
     std::uint32_t h = 2166136261u; // FNV-1a
     const auto add = [&h](const void* data, std::size_t size) {
         for (std::size_t i = 0; i < size; ++i)
@@ -102,6 +104,8 @@ std::uint32_t ValueHash(const TRegValue& value) {
     add(value.Data.data(), value.Data.size());
     return h;
 }
+
+namespace {
 
 // Whether the name is one of our backups ("Favorites-SEQUENCE-STAMP[-HASH].reg", or of the
 // time alone "Favorites-STAMP.reg"), and if so its sequence, time and hash.
@@ -271,7 +275,7 @@ TBackupWritten WriteBackup(const std::string& keyName, const TRegValue& value) {
     TRegDocument document;
     document.AddKey(keyName);
     document.SetValue(keyName, value);
-    const std::uint32_t hash = ValueHash(value);
+    const std::uint32_t hash = BackupValueHash(value);
     // Only a likely match is read: writing the document twice would slow every save.
     if (!found.empty() && found.back().Hash.value_or(hash) == hash &&
         Holds(found.back().File, WriteRegFile(document, document.Format)))
@@ -297,7 +301,16 @@ TRegValue ReadBackup(const std::string& file, const std::string& keyName) {
                              std::string(sFavIdent) + "\" under [" + keyName + "]");
 }
 
-void ThinBackups() noexcept {
+std::vector<std::string> BackupsOfHash(std::uint32_t hash) {
+    std::vector<std::string> files;
+    const std::vector<TFound> found = Scan(BackupFolder());
+    for (auto it = found.rbegin(); it != found.rend(); ++it)
+        if (it->Hash == hash)
+            files.push_back(it->File.string());
+    return files;
+}
+
+void ThinBackups(std::span<const std::uint32_t> named) noexcept {
     try {
         const fs::path folder = BackupFolder();
         RemoveTemporaries(folder);
@@ -309,7 +322,8 @@ void ThinBackups() noexcept {
         const std::vector<bool> keep = Kept(found, Now());
         std::error_code ec;
         for (std::size_t i = 0; i < found.size(); ++i)
-            if (!keep[i])
+            if (!keep[i] && !(found[i].Hash && std::find(named.begin(), named.end(),
+                                                          *found[i].Hash) != named.end()))
                 fs::remove(found[i].File, ec); // an old backup left behind costs nothing
     } catch (const std::exception&) {
         // The value is stored; tidying the backups can wait for the next save.

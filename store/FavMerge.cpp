@@ -284,7 +284,8 @@ private:
 } // namespace
 
 TMergeOutcome MergeFavorites(const TFavoriteItems& base, const TFavoriteItems& mine,
-                             const TFavoriteItems& theirs, TFavoriteItems& into) {
+                             const TFavoriteItems& theirs, TFavoriteItems& into,
+                             TClashWinner winner) {
     const TSide b(base.Items());
     TSide m(mine.Items());
     const TSide t(theirs.Items());
@@ -364,8 +365,12 @@ TMergeOutcome MergeFavorites(const TFavoriteItems& base, const TFavoriteItems& m
                     record.SetField(k, tf);
                 else if (mf != bf && tf != bf && mf != tf && k != 1) { // positions: below
                     ++outcome.Conflicts;
+                    const bool theirsWin = winner == TClashWinner::Theirs;
                     outcome.Clashes.push_back({TMergeClash::BothChanged, br->Id(), k,
-                                               std::string(mf), std::string(tf)});
+                                               std::string(theirsWin ? tf : mf),
+                                               std::string(theirsWin ? mf : tf)});
+                    if (theirsWin)
+                        record.SetField(k, tf);
                 }
             }
             at = take(bi, record, record.Field(0) != br->Field(0), mr->Field(0) != br->Field(0));

@@ -22,13 +22,18 @@ struct TMergeOutcome {
     std::vector<std::pair<std::int32_t, std::int32_t>> Renumbered;
 };
 
+// Which side's value a field that both sides changed keeps.
+enum class TClashWinner { Mine, Theirs };
+
 // Merges by item id what `mine` and `theirs` each changed since `base` into `into` (which may
-// be `mine`). `mine` is the later writer: its value wins where both changed the same field,
-// and its ids issued since the base move above both LastIDs when both sides issued ids. A
-// deletion removes the item unless the other side put new members into that group.
-// Positions within each parent are made unique keeping both sides' order.
+// be `mine`). `mine` is the later writer: its value wins where both changed the same field
+// (unless `winner` says Theirs), and its ids issued since the base move above both LastIDs
+// when both sides issued ids. A deletion removes the item unless the other side put new
+// members into that group. Positions within each parent are made unique keeping both sides'
+// order.
 TMergeOutcome MergeFavorites(const TFavoriteItems& base, const TFavoriteItems& mine,
-                             const TFavoriteItems& theirs, TFavoriteItems& into);
+                             const TFavoriteItems& theirs, TFavoriteItems& into,
+                             TClashWinner winner = TClashWinner::Mine);
 
 // ---- Record rules and repair ---------------------------------------------------------------
 
@@ -131,7 +136,13 @@ TRegValue ReadBackup(const std::string& file, const std::string& keyName);
 // After a save stored its value, under the registry lock: removes the temporary files that
 // killed saves left among this registry file's backups (and, older than an hour, in the
 // shared folder), then the backups the rules above do not keep. Never raises.
-void ThinBackups() noexcept;
+// Backups whose name carries one of the hashes in `named` are kept whatever their age: they
+// hold values another machine's copy of the registry file may descend from.
+void ThinBackups(std::span<const std::uint32_t> named = {}) noexcept;
+// The hash of the value in a backup's name.
+std::uint32_t BackupValueHash(const TRegValue& value);
+// The backups whose name carries the hash, newest first.
+std::vector<std::string> BackupsOfHash(std::uint32_t hash);
 
 namespace backup_testing {
 // Makes the backups take `now` as the time instead of the system clock; nullopt: the clock.

@@ -52,6 +52,7 @@ struct TFoldReport {
     std::vector<TFoldedCopy> Copies; // in the order folded (oldest name first)
     bool Changed = false;            // the stored value was replaced by a different one
     std::string StoredBackup;        // the backup of the value replaced, when one was written
+    bool DryRun = false;             // nothing was written or moved
     int Folded() const;              // copies folded without error
 };
 

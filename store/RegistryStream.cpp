@@ -2,6 +2,8 @@
 // registry.
 #include "FavConsts.h"
 #include "FavRecovery.h"
+#include "FavSync.h"
+#include "StoredValue.h"
 #include "FavUtils.h"
 #include "Exception.h"
 #include "Registry.h"
@@ -14,105 +16,116 @@
 #include <optional>
 #include <utility>
 
-namespace {
-
-// The stored value as a save finds it.
-struct TStored {
-    std::optional<TRegValue> Value; // as stored; empty when missing
-    std::vector<std::uint8_t> Bytes; // its binary data (empty for a value of another type)
-    bool Binary = true;              // missing, or a binary value
-    // Something is stored that a replacement would lose (an empty value holds nothing).
-    bool Present() const { return Value && !(Binary && Bytes.empty()); }
-};
+namespace storedvalue {
 
 TStored ReadStored(const std::string& section) {
     TStored stored;
-    stored.Value = TRegIniFile(section).ReadValue(std::string(sFavIdent));
+    stored.Key = std::make_unique<TRegIniFile>(section);
+    stored.Value = stored.Key->ReadValue(std::string(sFavIdent));
     if (stored.Value) {
         stored.Binary = stored.Value->Kind == TRegValueKind::Binary;
         if (stored.Binary)
             stored.Bytes = stored.Value->Data;
     }
+    if (const std::optional<TRegValue> lineage = stored.Key->ReadValue(std::string(sLineageIdent));
+        lineage && lineage->Kind == TRegValueKind::Binary)
+        stored.Lineage = ParseLineage(lineage->Data);
+    // A value written without a lineage (by an older build) descends at least from itself.
+    if (stored.Binary && !stored.Bytes.empty()) {
+        const std::uint64_t own = LineageHash(stored.Bytes);
+        if (stored.Lineage.empty() || stored.Lineage.front() != own)
+            stored.Lineage = NextLineage(own, stored.Lineage);
+    }
     return stored;
 }
 
-TRegValue BinaryValue(const std::vector<std::uint8_t>& bytes) {
+TRegValue BinaryValue(std::string_view name, const std::vector<std::uint8_t>& bytes) {
     TRegValue value;
-    value.Name = std::string(sFavIdent);
+    value.Name = std::string(name);
     value.Kind = TRegValueKind::Binary;
     value.Data = bytes;
     return value;
 }
 
-// The backups one save keeps. They stand only once the save stored its value: a save that
-// fails changes nothing, so the backups it wrote go again, and none is thinned out.
-class TSaveBackups {
-public:
-    TSaveBackups(const std::string& section, TSaveReport& report)
-        : FSection(section), FReport(report) {}
-    ~TSaveBackups() {
-        if (FStored)
-            return;
-        std::error_code ignored;
-        for (const std::string& file : FWritten)
-            std::filesystem::remove(file, ignored);
-    }
-    TSaveBackups(const TSaveBackups&) = delete;
-    TSaveBackups& operator=(const TSaveBackups&) = delete;
-
-    // Keeps value as a backup and returns its file. When the value exists nowhere else, a
-    // failed backup stops the save; otherwise it is reported and the save goes on
-    // (returning "").
-    std::string Keep(const TRegValue& value, bool required) {
-        try {
-            const TBackupWritten backup = WriteBackup(RegistryKeyName(FSection), value);
-            if (backup.Written)
-                FWritten.push_back(backup.File);
-            FReport.BackupFiles.push_back(backup.File);
-            return backup.File;
-        } catch (const std::exception& e) {
-            if (required)
-                throw ERegistryException(
-                    "the value it would replace could not be kept as a backup, so it was left "
-                    "as it is: " +
-                    std::string(e.what()));
-            FReport.BackupError = e.what();
-            return {};
-        }
-    }
-    // The save stored its value (or found nothing to change): its backups stand.
-    void Stored() {
-        FStored = true;
-        if (FReport.Changed)
-            ThinBackups();
-    }
-
-private:
-    std::string FSection;
-    TSaveReport& FReport;
-    std::vector<std::string> FWritten;
-    bool FStored = false;
-};
-
-void Store(const std::string& section, const std::vector<std::uint8_t>& bytes) {
-    TRegistryStream stream;
-    stream.Write(bytes.data(), bytes.size());
-    stream.SaveToRegistry(section, std::string(sFavIdent));
+std::vector<std::uint64_t> Store(TStored& stored, const std::vector<std::uint8_t>& bytes,
+                                 const std::vector<std::uint64_t>* given) {
+    std::vector<std::uint64_t> lineage =
+        given ? *given : NextLineage(LineageHash(bytes), stored.Lineage);
+    const TRegValue values[] = {BinaryValue(sFavIdent, bytes),
+                                BinaryValue(sLineageIdent, LineageBytes(lineage))};
+    stored.Key->WriteBinaryValues(values, true);
+    return lineage;
 }
+
+TSaveBackups::~TSaveBackups() {
+    if (FStored)
+        return;
+    std::error_code ignored;
+    for (const std::string& file : FWritten)
+        std::filesystem::remove(file, ignored);
+}
+
+std::string TSaveBackups::Keep(const TRegValue& value, bool required) {
+    try {
+        const TBackupWritten backup = WriteBackup(RegistryKeyName(FSection), value);
+        if (backup.Written)
+            FWritten.push_back(backup.File);
+        FReport.BackupFiles.push_back(backup.File);
+        return backup.File;
+    } catch (const std::exception& e) {
+        if (required)
+            throw ERegistryException(
+                "the value it would replace could not be kept as a backup, so it was left "
+                "as it is: " +
+                std::string(e.what()));
+        FReport.BackupError = e.what();
+        return {};
+    }
+}
+
+void TSaveBackups::Stored(std::span<const std::uint64_t> lineage) {
+    FStored = true;
+    if (!FReport.Changed)
+        return;
+    std::vector<std::uint32_t> named;
+    for (const std::uint64_t hash : lineage)
+        named.push_back(static_cast<std::uint32_t>(hash));
+    ThinBackups(named);
+}
+
+} // namespace storedvalue
+
+namespace {
+
+using namespace storedvalue;
 
 // Replaces the stored value by bytes, keeping the value replaced as a backup first (a failed
 // backup stops the save when backupRequired). The same bytes are not written again: that
 // would only wake every watcher of the value.
-void Replace(const std::string& section, const TStored& stored,
-             const std::vector<std::uint8_t>& bytes, bool backupRequired, TSaveBackups& backups,
-             TSaveReport& report) {
+void Replace(TStored& stored, const std::vector<std::uint8_t>& bytes, bool backupRequired,
+             TSaveBackups& backups, TSaveReport& report) {
     report.Changed = !(stored.Binary && stored.Bytes == bytes);
+    std::vector<std::uint64_t> lineage = stored.Lineage;
     if (report.Changed) {
         if (stored.Present())
             report.StoredBackup = backups.Keep(*stored.Value, backupRequired);
-        Store(section, bytes);
+        lineage = Store(stored, bytes);
     }
-    backups.Stored();
+    backups.Stored(lineage);
+}
+
+// Runs a step that reads the stored value and replaces it, again while the file it read is
+// replaced under it by another program (which takes no lock of ours).
+template <typename Step>
+auto WhileReplaced(const Step& step) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return step();
+        } catch (const ERegistryChanged&) {
+            if (attempt == ReplacedRetries)
+                throw;
+        }
+    }
 }
 
 } // namespace
@@ -205,57 +218,69 @@ TSaveReport TFavoriteItems::SaveToReg() {
     // From the re-read to the replace no other writer may store a value, or the merge below
     // would miss its changes.
     const TRegistryLock lock(section);
-    const TStored stored = ReadStored(section);
-    TSaveReport report;
-    TSaveBackups backups(section, report);
-    const std::vector<std::uint8_t> own = WriteFavoriteStream(*this);
+    // What another machine's copy of the registry file holds comes in first.
+    const TFoldReport fold = FoldConflictCopiesLocked(section);
+    TSaveReport report = WhileReplaced([&] {
+        TStored stored = ReadStored(section);
+        TSaveReport report;
+        TSaveBackups backups(section, report);
+        const std::vector<std::uint8_t> own = WriteFavoriteStream(*this);
 
-    std::unique_ptr<TFavoriteItems> theirs;
-    if (!stored.Binary) {
-        report.StoredUnreadable = true;
-    } else if (!stored.Bytes.empty() && !(FLoaded && stored.Bytes == FLoadedValue)) {
-        theirs = std::make_unique<TFavoriteItems>();
-        try {
-            ReadFavoriteStream(stored.Bytes, *theirs);
-        } catch (const EReadError&) {
+        std::unique_ptr<TFavoriteItems> theirs;
+        if (!stored.Binary) {
             report.StoredUnreadable = true;
-            theirs.reset();
+        } else if (!stored.Bytes.empty() && !(FLoaded && stored.Bytes == FLoadedValue)) {
+            theirs = std::make_unique<TFavoriteItems>();
+            try {
+                ReadFavoriteStream(stored.Bytes, *theirs);
+            } catch (const EReadError&) {
+                report.StoredUnreadable = true;
+                theirs.reset();
+            }
         }
-    }
-    // Another writer changed the value since it was loaded: both writers' changes count.
-    const bool merge = FLoaded && !report.StoredUnreadable && stored.Bytes != FLoadedValue;
-    std::unique_ptr<TFavoriteItems> merged;
-    if (merge) {
-        TFavoriteItems base;
-        if (!FLoadedValue.empty())
-            ReadFavoriteStream(FLoadedValue, base);
-        if (!theirs)
-            theirs = std::make_unique<TFavoriteItems>(); // the other writer removed the value
-        merged = std::make_unique<TFavoriteItems>();
-        const TMergeOutcome outcome = MergeFavorites(base, *this, *theirs, *merged);
-        report.Merged = true;
-        report.Conflicts = outcome.Conflicts;
-        report.Clashes = std::move(outcome.Clashes);
-        report.Renumbered = std::move(outcome.Renumbered);
-        // What of this collection gave way to the other writer's deletions is kept too.
-        if (outcome.MineDropped)
-            report.OwnBackup = backups.Keep(BinaryValue(own), false);
-    }
-    const std::vector<std::uint8_t> target = merged ? WriteFavoriteStream(*merged) : own;
+        // Another writer changed the value since it was loaded: both writers' changes count.
+        const bool merge = FLoaded && !report.StoredUnreadable && stored.Bytes != FLoadedValue;
+        std::unique_ptr<TFavoriteItems> merged;
+        if (merge) {
+            TFavoriteItems base;
+            if (!FLoadedValue.empty())
+                ReadFavoriteStream(FLoadedValue, base);
+            if (!theirs)
+                theirs = std::make_unique<TFavoriteItems>(); // the other writer removed the value
+            merged = std::make_unique<TFavoriteItems>();
+            const TMergeOutcome outcome = MergeFavorites(base, *this, *theirs, *merged);
+            report.Merged = true;
+            report.Conflicts = outcome.Conflicts;
+            report.Clashes = std::move(outcome.Clashes);
+            report.Renumbered = std::move(outcome.Renumbered);
+            // What of this collection gave way to the other writer's deletions is kept too.
+            if (outcome.MineDropped)
+                report.OwnBackup = backups.Keep(BinaryValue(sFavIdent, own), false);
+        }
+        const std::vector<std::uint8_t> target = merged ? WriteFavoriteStream(*merged) : own;
 
-    Replace(section, stored, target, report.StoredUnreadable, backups, report);
-    if (merged)
-        Assign(*merged);
-    FLoaded = true;
-    FLoadedValue = target;
+        Replace(stored, target, report.StoredUnreadable, backups, report);
+        // Only once the value is stored does the collection become the merge.
+        if (merged)
+            Assign(*merged);
+        FLoaded = true;
+        FLoadedValue = target;
+        return report;
+    });
+    report.Folded = DescribeFold(fold);
     return report;
 }
 
 TSaveReport ReplaceStoredValue(const std::string& section, const std::vector<std::uint8_t>& bytes) {
     const TRegistryLock lock(section);
-    const TStored stored = ReadStored(section);
-    TSaveReport report;
-    TSaveBackups backups(section, report);
-    Replace(section, stored, bytes, true, backups, report);
+    const TFoldReport fold = FoldConflictCopiesLocked(section);
+    TSaveReport report = WhileReplaced([&] {
+        TStored stored = ReadStored(section);
+        TSaveReport report;
+        TSaveBackups backups(section, report);
+        Replace(stored, bytes, true, backups, report);
+        return report;
+    });
+    report.Folded = DescribeFold(fold);
     return report;
 }

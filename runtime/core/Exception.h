@@ -51,3 +51,10 @@ public:
 
 // Raises EAssertionFailed when the condition does not hold.
 void Assert(bool condition, const std::string& message, const std::string& unitName);
+
+// Raised by a save told which version of the registry file it merged against, when another is
+// in place: someone replaced the file meanwhile. The caller reads it again and merges again.
+class ERegistryChanged : public ERegistryException {
+public:
+    using ERegistryException::ERegistryException;
+};

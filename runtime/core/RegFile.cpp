@@ -1,6 +1,7 @@
 #include "RegFile.h"
 
 #include "Exception.h"
+#include "FileIdentity.h"
 #include "StringList.h"
 #include "Utf8.h"
 
@@ -841,10 +842,50 @@ TSplice PlanSplice(const TRegLayout& layout, TRegDocument& doc, std::string_view
     return splice;
 }
 
+// What setting several values of one key changes, in file order; sets them in `doc` too. Values
+// that are there are rewritten where they stand; the new ones go together where PlanSplice puts
+// a new value, in the order given.
+std::vector<TSplice> PlanSplices(const TRegLayout& layout, TRegDocument& doc,
+                                 std::string_view keyName, std::span<const TRegValue> values) {
+    std::vector<TSplice> splices;
+    std::vector<TRegValue> added;
+    for (const TRegValue& value : values) {
+        if (LocateValue(doc, keyName, value.Name).Key)
+            splices.push_back(PlanSplice(layout, doc, keyName, value));
+        else
+            added.push_back(value);
+    }
+    if (!added.empty()) {
+        // Planned against the document without them, so that all go to one place.
+        TRegDocument before = doc;
+        TSplice insert = PlanSplice(layout, before, keyName, added.front());
+        for (std::size_t i = 1; i < added.size(); ++i) {
+            std::string line;
+            AppendValueLine(line, added[i], layout.Eol);
+            line += layout.Eol;
+            const std::vector<std::uint8_t> text = Encoded(line, layout.Wide);
+            // After the first value's line: a new key's text ends with one blank line more.
+            const std::size_t tail = LocateValue(doc, keyName, "").LastLiveKey
+                                         ? 0
+                                         : Encoded(layout.Eol, layout.Wide).size();
+            insert.Text.insert(insert.Text.end() - static_cast<std::ptrdiff_t>(tail), text.begin(),
+                               text.end());
+        }
+        for (TRegValue& value : added)
+            doc.SetValue(keyName, std::move(value));
+        splices.push_back(std::move(insert));
+    }
+    std::stable_sort(splices.begin(), splices.end(), [](const TSplice& a, const TSplice& b) {
+        return a.From != b.From ? a.From < b.From : a.To < b.To;
+    });
+    return splices;
+}
+
 // ---- Files ---------------------------------------------------------------------------------
 
 std::atomic<std::size_t> gFailAfter{0};
 std::atomic<bool> gFailArmed{false};
+std::function<void()> gBeforeRename; // regfile_testing::BeforeNextRename
 
 std::string ErrorText(int err) {
     return std::error_code(err, std::generic_category()).message();
@@ -926,12 +967,15 @@ public:
             throw ERegistryException("it is not a regular file");
 #endif
         FSize = static_cast<std::uint64_t>(st.st_size);
+        FIdentity = OpenFileIdentity(FFd);
         if (FSize > RegFileSizeLimit)
             TooLarge();
         return true;
     }
 
     std::uint64_t Size() const noexcept { return FSize; }
+    // The version of the file that was opened.
+    const TFileIdentity& Identity() const noexcept { return FIdentity; }
 
     // The next bytes, at most `room`; 0 at the end. A file grown past the limit is refused.
     std::size_t Read(std::uint8_t* buffer, std::size_t room) {
@@ -984,6 +1028,7 @@ private:
 
     int FFd = -1;
     std::uint64_t FSize = 0, FRead = 0;
+    TFileIdentity FIdentity;
 };
 
 // The document of an open file, and with a layout where its parts are; empty (and false) for
@@ -1039,12 +1084,51 @@ void WriteAll(int fd, const std::uint8_t* data, std::size_t size,
 }
 #endif
 
+[[noreturn]] void Replaced(const std::string& path) {
+    throw ERegistryChanged("The registry file \"" + path + "\" was replaced while it was being saved");
+}
+
+#ifndef _WIN32
+// Renames temp over target only while target is still the version `expected`: exchanged in
+// one step, then the old file checked and, if it is another version, put back. A program that
+// takes no lock of ours (a file-sync engine) may replace the file at any moment; a check
+// before a plain rename would leave it a moment to slip in.
+void RenameIfUnchanged(const std::string& temp, const std::string& target,
+                       const TFileIdentity& expected, const std::string& path) {
+    if (!expected.Exists) {
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return;
+        if (errno == EEXIST)
+            Replaced(path);
+    } else if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        if (FileIdentity(temp) != expected) {
+            ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+            Replaced(path);
+        }
+        ::unlink(temp.c_str()); // the old version
+        return;
+    } else if (errno == ENOENT) {
+        Replaced(path); // the old file is gone
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+        throw std::system_error(errno, std::generic_category());
+    // A file system without the atomic exchange: check, then rename.
+    if (FileIdentity(target) != expected)
+        Replaced(path);
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        throw std::system_error(errno, std::generic_category());
+}
+#endif
+
 // Takes the bytes of the new file, a piece at a time.
 using TSink = std::function<void(const std::uint8_t*, std::size_t)>;
 
 // Replaces the file (the one a link points to, keeping the link) with what `produce` writes:
 // a temporary file "<file>.<process>.<counter>.tmp" beside it, flushed and renamed over it.
-void ReplaceFile(const std::string& path, const std::function<void(const TSink&)>& produce) {
+// With `expected`, the old file is replaced only while it is still that version (no file when
+// it did not exist); else the temporary file goes and ERegistryChanged is raised.
+void ReplaceFile(const std::string& path, const std::function<void(const TSink&)>& produce,
+                 const TFileIdentity* expected = nullptr) {
     std::optional<std::size_t> limit;
     if (gFailArmed.exchange(false))
         limit = gFailAfter.load();
@@ -1089,6 +1173,10 @@ void ReplaceFile(const std::string& path, const std::function<void(const TSink&)
     ok = std::fflush(f) == 0 && ok;
     ok = ok && _commit(_fileno(f)) == 0;
     ok = std::fclose(f) == 0 && ok;
+    if (ok && expected && FileIdentity(target.string()) != *expected) {
+        std::remove(temp.c_str());
+        Replaced(path);
+    }
     if (!ok || !MoveFileExA(temp.c_str(), target.string().c_str(),
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         std::remove(temp.c_str());
@@ -1123,11 +1211,18 @@ void ReplaceFile(const std::string& path, const std::function<void(const TSink&)
             throw std::system_error(errno, std::generic_category());
         if (::close(file.Release()) != 0)
             throw std::system_error(errno, std::generic_category());
-        if (::rename(temp.c_str(), target.c_str()) != 0)
+        if (gBeforeRename)
+            std::exchange(gBeforeRename, nullptr)();
+        if (expected)
+            RenameIfUnchanged(temp, target.string(), *expected, path);
+        else if (::rename(temp.c_str(), target.c_str()) != 0)
             throw std::system_error(errno, std::generic_category());
     } catch (const std::system_error& e) {
         ::unlink(temp.c_str());
         FailSave(path, e.code().message());
+    } catch (const ERegistryChanged&) {
+        ::unlink(temp.c_str());
+        throw;
     } catch (const ERegistryException& e) {
         ::unlink(temp.c_str());
         FailSave(path, e.Message());
@@ -1202,26 +1297,41 @@ std::vector<std::uint8_t> WriteRegFile(const TRegDocument& document, TRegFormat 
 
 std::vector<std::uint8_t> SetRegFileValue(std::span<const std::uint8_t> file,
                                           std::string_view keyName, const TRegValue& value) {
+    return SetRegFileValues(file, keyName, std::span<const TRegValue>(&value, 1));
+}
+
+std::vector<std::uint8_t> SetRegFileValues(std::span<const std::uint8_t> file,
+                                           std::string_view keyName,
+                                           std::span<const TRegValue> values) {
     TRegDocument doc;
     if (file.empty()) {
-        doc.SetValue(keyName, value);
+        for (const TRegValue& value : values)
+            doc.SetValue(keyName, value);
         return WriteRegFile(doc, TRegFormat::Version5);
     }
     TLineSource source(MemoryReader(file), file.size());
     TRegLayout layout;
     doc = TParser(source, &layout).Parse();
-    const TSplice splice = PlanSplice(layout, doc, keyName, value);
-    std::vector<std::uint8_t> out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(splice.From));
-    out.insert(out.end(), splice.Text.begin(), splice.Text.end());
-    out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(splice.To), file.end());
+    std::vector<std::uint8_t> out;
+    std::uint64_t at = 0;
+    for (const TSplice& splice : PlanSplices(layout, doc, keyName, values)) {
+        out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                   file.begin() + static_cast<std::ptrdiff_t>(splice.From));
+        out.insert(out.end(), splice.Text.begin(), splice.Text.end());
+        at = splice.To;
+    }
+    out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at), file.end());
     return out;
 }
 
-TRegDocument LoadRegFile(const std::string& path) {
+TRegDocument LoadRegFile(const std::string& path, TFileIdentity* identity) {
     TRegDocument doc;
     try {
         TReadFile file;
-        if (file.Open(path))
+        const bool exists = file.Open(path);
+        if (identity)
+            *identity = exists ? file.Identity() : TFileIdentity{};
+        if (exists)
             ParseOpenFile(file, doc, nullptr);
     } catch (const ERegistryException& e) {
         FailRead(path, e.Message());
@@ -1259,36 +1369,55 @@ void SaveRegFile(const std::string& path, const TRegDocument& document) {
 
 TRegDocument SaveRegFileValue(const std::string& path, std::string_view keyName,
                               const TRegValue& value) {
+    return SaveRegFileValues(path, keyName, std::span<const TRegValue>(&value, 1));
+}
+
+TRegDocument SaveRegFileValues(const std::string& path, std::string_view keyName,
+                               std::span<const TRegValue> values, const TFileIdentity* expected) {
     TReadFile file;
     TRegDocument doc;
     TRegLayout layout;
     bool parsed = false;
+    bool exists = false;
     try {
-        parsed = file.Open(path) && ParseOpenFile(file, doc, &layout);
+        exists = file.Open(path);
+        parsed = exists && ParseOpenFile(file, doc, &layout);
     } catch (const ERegistryException& e) {
         FailRead(path, e.Message());
     }
+    if (expected && (exists ? file.Identity() : TFileIdentity{}) != *expected)
+        Replaced(path);
     if (!parsed) {
-        doc.SetValue(keyName, value);
-        SaveRegFile(path, doc);
+        for (const TRegValue& value : values)
+            doc.SetValue(keyName, value);
+        const std::vector<std::uint8_t> bytes = WriteRegFile(doc, doc.Format);
+        ReplaceFile(path, [&](const TSink& write) { write(bytes.data(), bytes.size()); }, expected);
         return doc;
     }
-    const TSplice splice = PlanSplice(layout, doc, keyName, value);
-    // The bytes around the change come from the file as it was read, a piece at a time.
-    ReplaceFile(path, [&](const TSink& write) {
-        std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(layout.Size, 1 << 18));
-        const auto copy = [&](std::uint64_t from, std::uint64_t to) {
-            while (from < to) {
-                const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, buffer.size()));
-                file.ReadAt(from, buffer.data(), n);
-                write(buffer.data(), n);
-                from += n;
+    const std::vector<TSplice> splices = PlanSplices(layout, doc, keyName, values);
+    // The bytes around the changes come from the file as it was read, a piece at a time.
+    ReplaceFile(
+        path,
+        [&](const TSink& write) {
+            std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(layout.Size, 1 << 18));
+            const auto copy = [&](std::uint64_t from, std::uint64_t to) {
+                while (from < to) {
+                    const auto n = static_cast<std::size_t>(
+                        std::min<std::uint64_t>(to - from, buffer.size()));
+                    file.ReadAt(from, buffer.data(), n);
+                    write(buffer.data(), n);
+                    from += n;
+                }
+            };
+            std::uint64_t at = 0;
+            for (const TSplice& splice : splices) {
+                copy(at, splice.From);
+                write(splice.Text.data(), splice.Text.size());
+                at = splice.To;
             }
-        };
-        copy(0, splice.From);
-        write(splice.Text.data(), splice.Text.size());
-        copy(splice.To, layout.Size);
-    });
+            copy(at, layout.Size);
+        },
+        expected);
     return doc;
 }
 
@@ -1325,6 +1454,9 @@ void ReadInPiecesOf(std::size_t bytes) {
     gReadPiece = bytes;
 }
 
+void BeforeNextRename(std::function<void()> action) {
+    gBeforeRename = std::move(action);
+}
 void FailNextWriteAfter(std::size_t bytes) {
     gFailAfter = bytes;
     gFailArmed = true;

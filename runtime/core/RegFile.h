@@ -5,8 +5,11 @@
 // that do not form UTF-8 taken as Latin-1.
 #pragma once
 
+#include "FileIdentity.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -86,13 +89,18 @@ std::vector<std::uint8_t> WriteRegFile(const TRegDocument& document, TRegFormat 
 std::vector<std::uint8_t> SetRegFileValue(std::span<const std::uint8_t> file,
                                           std::string_view keyName, const TRegValue& value);
 
+// SetRegFileValue for several values of one key at once.
+std::vector<std::uint8_t> SetRegFileValues(std::span<const std::uint8_t> file,
+                                           std::string_view keyName,
+                                           std::span<const TRegValue> values);
 // The largest .reg file that is read: 64 MB. A larger one is refused rather than held.
 inline constexpr std::uint64_t RegFileSizeLimit = 64ull << 20;
 
 // Reads and parses a file; a missing file gives an empty document. Raises
 // ERegistryException (naming the file) when it cannot be read or parsed, at once when it is
 // no regular file (a folder, a named pipe, a device) or larger than RegFileSizeLimit.
-TRegDocument LoadRegFile(const std::string& path);
+// With `identity`, tells which version of the file was read (Exists false when there was none).
+TRegDocument LoadRegFile(const std::string& path, TFileIdentity* identity = nullptr);
 // The file's bytes, unparsed, read as LoadRegFile reads them (no odd file, no file over
 // the limit); empty for a missing file. Raises ERegistryException naming the file.
 std::vector<std::uint8_t> ReadRegFileBytes(const std::string& path);
@@ -106,6 +114,12 @@ void SaveRegFile(const std::string& path, const TRegDocument& document);
 // it. Returns the document now stored.
 TRegDocument SaveRegFileValue(const std::string& path, std::string_view keyName,
                               const TRegValue& value);
+// SaveRegFileValue for several values of one key, in one replace. With `expected`, the save
+// is of that version of the file: when the file read, or the file in place just before the
+// rename, is another version, nothing is saved and ERegistryChanged is raised.
+TRegDocument SaveRegFileValues(const std::string& path, std::string_view keyName,
+                               std::span<const TRegValue> values,
+                               const TFileIdentity* expected = nullptr);
 // The file name a save's temporary file of this name was made for: "<file>" for
 // "<file>.<process>.<counter>.tmp", nothing for any other name.
 std::optional<std::string_view> TempFileTarget(std::string_view name);
@@ -120,4 +134,7 @@ namespace regfile_testing {
 void ReadInPiecesOf(std::size_t bytes);
 // Makes the next file write of SaveRegFile fail (as on a full disk) after `bytes` bytes.
 void FailNextWriteAfter(std::size_t bytes);
+// Runs `action` in the next save off Windows once its new file is complete, just before it
+// replaces the old one: where another program would replace the file under the save.
+void BeforeNextRename(std::function<void()> action);
 } // namespace regfile_testing

@@ -5,9 +5,14 @@
 #include "RegFile.h"
 #include "RegistryLock.h"
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <set>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -21,6 +26,8 @@ namespace {
 std::mutex gFileMutex;
 std::string gFileOverride;
 std::string gRootOverride;
+std::chrono::milliseconds gGapWait = DefaultRegistryGapWait;
+std::set<std::string> gSeenFiles; // registry files (resolved) this process has read
 
 std::string Environment(const char* name) {
     const char* v = std::getenv(name);
@@ -108,7 +115,94 @@ bool IsRegistryFile(const std::string& path) {
 #endif
 }
 
+bool IsConflictCopyName(std::string_view name, std::string_view file) {
+    const std::size_t dot = file.rfind('.');
+    const std::string_view stem = dot == std::string_view::npos || dot == 0 ? file : file.substr(0, dot);
+    const std::string_view ext = stem.size() == file.size() ? std::string_view() : file.substr(dot);
+    constexpr std::string_view Marker = ".sync-conflict-";
+    if (name.size() <= stem.size() + Marker.size() + ext.size() || name.substr(0, stem.size()) != stem ||
+        name.substr(stem.size(), Marker.size()) != Marker ||
+        name.substr(name.size() - ext.size()) != ext)
+        return false;
+    // YYYYMMDD-HHMMSS-DEVICE, then the end or the marker of a copy of a copy.
+    const std::string_view rest = name.substr(stem.size() + Marker.size());
+    const auto digits = [&](std::size_t from, std::size_t count) {
+        return std::all_of(rest.begin() + static_cast<std::ptrdiff_t>(from),
+                           rest.begin() + static_cast<std::ptrdiff_t>(from + count),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (rest.size() < 17 + ext.size() || !digits(0, 8) || rest[8] != '-' || !digits(9, 6) ||
+        rest[15] != '-')
+        return false;
+    const std::string_view device = rest.substr(16, rest.size() - 16 - ext.size());
+    const std::size_t end = std::min(device.find('.'), device.size());
+    return end > 0 && std::all_of(device.begin(), device.begin() + static_cast<std::ptrdiff_t>(end),
+                                  [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+std::vector<std::string> RegistryConflictCopies() {
+    std::vector<std::string> copies;
+#ifndef _WIN32
+    namespace fs = std::filesystem;
+    const fs::path file = ResolvedRegistryFile();
+    const std::string name = file.filename().string();
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (IsConflictCopyName(it->path().filename().string(), name) && it->is_regular_file(ignored))
+            copies.push_back(it->path().string());
+    }
+    std::sort(copies.begin(), copies.end());
+#endif
+    return copies;
+}
+
+void SetRegistryGapWait(std::chrono::milliseconds wait) {
+    std::lock_guard lock(gFileMutex);
+    gGapWait = wait;
+}
+
 namespace {
+
+#ifndef _WIN32
+// Whether the registry file existed before: this process read it, or a save left its lock
+// file or backups. Such a file that is missing is most likely being replaced.
+bool Existed(const std::string& resolved) {
+    {
+        std::lock_guard lock(gFileMutex);
+        if (gSeenFiles.count(resolved))
+            return true;
+    }
+    std::error_code ec;
+    return std::filesystem::exists(resolved + ".lock", ec) ||
+           std::filesystem::exists(DefaultBackupFolder(), ec);
+}
+
+// Reads the registry file. A file-sync engine replaces a file by deleting it and renaming its
+// new copy in a moment later: a file that existed and is missing is waited for, for up to
+// RegistryGapWait, rather than read as holding nothing.
+TRegDocument LoadRegistryDocument(const std::string& file, TFileIdentity& identity) {
+    TRegDocument document = LoadRegFile(file, &identity);
+    const std::string resolved = ResolvedRegistryFile();
+    if (!identity.Exists && Existed(resolved)) {
+        std::chrono::milliseconds wait;
+        {
+            std::lock_guard lock(gFileMutex);
+            wait = gGapWait;
+        }
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (!identity.Exists && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            document = LoadRegFile(file, &identity);
+        }
+    }
+    if (identity.Exists) {
+        std::lock_guard lock(gFileMutex);
+        gSeenFiles.insert(resolved);
+    }
+    return document;
+}
+#endif
 
 // A key path without leading or trailing '\'.
 std::string Trimmed(const std::string& keyPath) {
@@ -272,6 +366,13 @@ void TRegIniFile::WriteBinaryData(const std::string& name, const std::uint8_t* d
         throw ERegistryException("Failed to set data for '" + name + "'");
 }
 
+void TRegIniFile::WriteBinaryValues(std::span<const TRegValue> values, bool) {
+    // The registry has no other writer that takes no lock; each value is stored in turn.
+    const TRegistryLock lock(FImpl->Path);
+    for (const TRegValue& value : values)
+        WriteBinaryData(value.Name, value.Data.data(), value.Data.size());
+}
+
 #else
 
 namespace {
@@ -282,13 +383,14 @@ struct TRegIniFile::Impl {
     std::string File;
     std::string Key;       // full key name in the file
     TRegDocument Document; // as read when the key was opened, updated by each write
+    TFileIdentity Read;    // the version of the file the document was read from
 };
 
 TRegIniFile::TRegIniFile(const std::string& keyPath) : FImpl(std::make_unique<Impl>()) {
     FImpl->File = RegistryFile();
     const std::string sub = RegistrySubKey(keyPath);
     FImpl->Key = sub.empty() ? std::string(RootKey) : std::string(RootKey) + "\\" + sub;
-    FImpl->Document = LoadRegFile(FImpl->File);
+    FImpl->Document = LoadRegistryDocument(FImpl->File, FImpl->Read);
     // A missing key reads as an empty one and is written with the first value: opening to
     // read never touches the file, which may not even be writable.
     if (!FImpl->Document.HasKey(FImpl->Key))
@@ -344,6 +446,15 @@ void TRegIniFile::WriteBinaryData(const std::string& name, const std::uint8_t* d
     if (size > 0)
         value.Data.assign(data, data + size);
     FImpl->Document = SaveRegFileValue(file, FImpl->Key, value);
+}
+
+void TRegIniFile::WriteBinaryValues(std::span<const TRegValue> values, bool unchangedSinceRead) {
+    const TRegistryLock lock(FImpl->Key);
+    const std::string file = ResolvedRegistryFile();
+    RemoveLeftoverTempFiles(file);
+    FImpl->Document =
+        SaveRegFileValues(file, FImpl->Key, values, unchangedSinceRead ? &FImpl->Read : nullptr);
+    FImpl->Read = FileIdentity(file);
 }
 
 #endif

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include "RegFile.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +42,12 @@ bool IsConflictCopyName(std::string_view name, std::string_view file);
 // The conflict copies beside the registry file (its resolved path), sorted by name, which
 // sorts them by the time in it; none on Windows, where the registry is no file.
 std::vector<std::string> RegistryConflictCopies();
+
+// How long a reader waits for a registry file that existed and is missing (a file-sync
+// engine deletes it a moment before renaming its new copy in): about a second.
+inline constexpr std::chrono::milliseconds DefaultRegistryGapWait{1000};
+// Sets the wait; tests shorten it.
+void SetRegistryGapWait(std::chrono::milliseconds wait);
 
 // The key below HKEY_CURRENT_USER under which every key path is opened: empty (the user's own
 // keys) unless $QUARVEL_REGISTRY_ROOT or SetRegistryRoot names one, as tests do to get keys of
@@ -88,6 +96,11 @@ public:
     // disk when this returns. It holds the registry lock (RegistryLock.h), off Windows while
     // it re-reads and replaces the file. Raises ERegistryException when the write is refused.
     void WriteBinaryData(const std::string& name, const std::uint8_t* data, std::size_t size);
+    // Stores binary values (each TRegValue's Name and Data) in one replace of the registry file,
+    // under the registry lock. With unchangedSinceRead, the file must still be the version
+    // this key was opened from, up to the moment it is replaced; else nothing is stored and
+    // ERegistryChanged is raised (the Windows registry has no such race).
+    void WriteBinaryValues(std::span<const TRegValue> values, bool unchangedSinceRead);
 
 private:
     struct Impl;

@@ -262,6 +262,8 @@ void Report(const TSaveReport& report) {
     NoteStored();
     constexpr std::size_t ClashesShown = 10;
     std::string note;
+    for (const std::string& line : report.Folded)
+        note += "favorites: " + line + "\n";
     if (report.Merged)
         note += "favorites: merged with changes another program stored meanwhile\n";
     for (std::size_t i = 0; i < report.Clashes.size() && i < ClashesShown; ++i)
