@@ -113,6 +113,43 @@ TEST_F(SyncTool, InitWritesItsBlockAndKeepsTheUsersLines) {
     EXPECT_FALSE(fs::exists(dir / ".stignore"));
 }
 
+// A conflict copy that waits makes status say so; fold --dry-run moves nothing, fold merges
+// the copy's favorite in and moves the copy among the backups.
+TEST_F(SyncTool, FoldMergesTheCopiesThatStatusReports) {
+    const fs::path folder = dir / "shared", file = folder / "H.reg",
+                   other = dir / "other" / "H.reg";
+    const fs::path copy = folder / "H.sync-conflict-20240101-101010-ABCDEFG.reg";
+    fs::create_directories(other.parent_path());
+    ASSERT_EQ(Fav(file, {"add", "--alias", "Both", dir.string()}).status, 0);
+    ASSERT_EQ(Fav(file, {"sync", "init"}).status, 0);
+    // The other machine's version, made from the same one before this machine's change.
+    fs::copy_file(file, other);
+    ASSERT_EQ(Fav(other, {"add", "--alias", "There", dir.string()}).status, 0);
+    ASSERT_EQ(Fav(file, {"add", "--alias", "Here", dir.string()}).status, 0);
+    fs::rename(other, copy);
+
+    const Result waiting = Fav(file, {"sync", "status"});
+    EXPECT_EQ(waiting.status, 1) << waiting.out;
+    EXPECT_NE(waiting.out.find("\n  " + copy.filename().string() + "\n"), std::string::npos)
+        << waiting.out;
+    const std::string before = testsupport::ReadFileText(file);
+    const Result dry = Fav(file, {"sync", "fold", "--dry-run"});
+    EXPECT_EQ(dry.status, 0) << dry.out;
+    EXPECT_EQ(dry.out.rfind("Would fold \"" + copy.filename().string() + "\"", 0), 0u) << dry.out;
+    EXPECT_EQ(testsupport::ReadFileText(file), before);
+    EXPECT_TRUE(fs::exists(copy));
+
+    const Result fold = Fav(file, {"sync", "fold"});
+    EXPECT_EQ(fold.status, 0) << fold.out;
+    EXPECT_NE(fold.out.find("1 added"), std::string::npos) << fold.out;
+    EXPECT_FALSE(fs::exists(copy));
+    const std::string list = Fav(file, {"list"}).out;
+    for (const char* alias : {"\"Both\"", "\"Here\"", "\"There\""})
+        EXPECT_NE(list.find(alias), std::string::npos) << alias << list;
+    EXPECT_EQ(Fav(file, {"sync", "status"}).status, 0);
+    EXPECT_EQ(Fav(file, {"sync", "fold"}).out, "No conflict copies to fold.\n");
+}
+
 // ---- Against a real Syncthing ------------------------------------------------------------
 
 int FreePort() {

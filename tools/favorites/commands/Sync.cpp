@@ -2,6 +2,7 @@
 // the .stignore of the file's folder (and with --syncthing adds the folder to the local
 // Syncthing), status says what waits or is left to do, fold merges the conflict copies back.
 // Built off Windows only: on Windows the registry is no file (SyncWindows.cpp).
+#include "FavSync.h"
 #include "FavUtils.h"
 #include "Registry.h"
 #include "SyncthingApi.h"
@@ -253,56 +254,6 @@ TIgnoreState IgnoreState(const fs::path& stignore, const std::string& name) {
     } catch (const ToolError&) {
         return TIgnoreState::Incomplete;
     }
-}
-
-// ---- Conflict copies -----------------------------------------------------------------------
-//
-// IsConflictCopyName and RegistryConflictCopies of runtime/core, to their contract, until
-// the runtime has them.
-
-bool IsConflictCopyOf(std::string_view name, std::string_view file) {
-    const std::size_t dot = file.rfind('.');
-    const std::string_view stem = file.substr(0, dot);
-    const std::string_view ext = dot == std::string_view::npos ? "" : file.substr(dot);
-    if (name.size() <= file.size() || !name.starts_with(stem) || !name.ends_with(ext))
-        return false;
-    std::string_view rest = name.substr(stem.size(), name.size() - stem.size() - ext.size());
-    const auto digits = [&](std::size_t n) {
-        if (rest.size() < n || !std::all_of(rest.begin(), rest.begin() + n,
-                                            [](char c) { return c >= '0' && c <= '9'; }))
-            return false;
-        rest.remove_prefix(n);
-        return true;
-    };
-    const auto take = [&](std::string_view text) {
-        if (!rest.starts_with(text))
-            return false;
-        rest.remove_prefix(text.size());
-        return true;
-    };
-    // ".sync-conflict-YYYYMMDD-HHMMSS-DEVICE", once or more (a copy of a copy).
-    while (!rest.empty()) {
-        if (!take(".sync-conflict-") || !digits(8) || !take("-") || !digits(6) || !take("-"))
-            return false;
-        const std::size_t device = std::min(rest.find('.'), rest.size());
-        if (device == 0 || !std::all_of(rest.begin(), rest.begin() + device, [](char c) {
-                return (c >= 'A' && c <= 'Z') || (c >= '2' && c <= '7');
-            }))
-            return false;
-        rest.remove_prefix(device);
-    }
-    return true;
-}
-
-std::vector<std::string> ConflictCopies() {
-    const fs::path file = ResolvedRegistryFile();
-    std::vector<std::string> copies;
-    std::error_code ec;
-    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec))
-        if (IsConflictCopyOf(it->path().filename().string(), file.filename().string()))
-            copies.push_back(it->path().string());
-    std::sort(copies.begin(), copies.end());
-    return copies;
 }
 
 // ---- Syncthing -----------------------------------------------------------------------------
@@ -565,7 +516,7 @@ int SyncStatus(const Args& args) {
     TReport report;
     report.Line("Registry file", file.string());
 
-    const std::vector<std::string> copies = ConflictCopies();
+    const std::vector<std::string> copies = RegistryConflictCopies();
     if (copies.empty()) {
         report.Line("Conflict copies", "none waiting");
     } else {
@@ -617,6 +568,22 @@ int SyncStatus(const Args& args) {
     return needs.empty() ? 0 : 1;
 }
 
+// ---- fold ----------------------------------------------------------------------------------
+
+int SyncFold(const Args& args) {
+    const TSyncOptions options = ParseOptions(args, "sync fold", false);
+    const TFoldReport report = FoldConflictCopies(TFavoriteItems().GetSection(), options.DryRun);
+    if (report.Changed)
+        NoteStored();
+    std::string out;
+    for (const std::string& line : DescribeFold(report))
+        out += line + "\n";
+    if (report.Copies.empty())
+        out = "No conflict copies to fold.\n";
+    WriteStdout(out);
+    return static_cast<std::size_t>(report.Folded()) == report.Copies.size() ? 0 : 1;
+}
+
 } // namespace
 
 int CmdSync(const Args& args) {
@@ -630,6 +597,8 @@ int CmdSync(const Args& args) {
         throw ToolError("sync: missing command: init, status or fold (see favorites sync --help)");
     if (args[0] == "init")
         return SyncInit(args);
+    if (args[0] == "fold")
+        return SyncFold(args);
     if (args[0] == "status") {
         // As check: 1 says that something needs doing.
         gFailureStatus = 2;
