@@ -6,6 +6,7 @@
 #include "Exception.h"
 #include "FavConsts.h"
 #include "FavRecovery.h"
+#include "FavSync.h"
 #include "Format.h"
 #include "Modal.h"
 #include "Paths.h"
@@ -126,6 +127,7 @@ void TFavoriteExpert::SaveFavorites(bool onlyUnsaved) noexcept {
             if (onlyUnsaved && !FFavoriteItems->Unsaved())
                 return;
             const TSaveReport report = FFavoriteItems->SaveToReg();
+            ShowFolded(report.Folded);
             if (!report.BackupError.empty())
                 ShowError("The favorites were saved, but the value they replaced could not be "
                           "kept as a backup: " +
@@ -370,8 +372,32 @@ void TFavoriteExpert::StoredValueChanged() {
         FFollowWaiting = true;
         return;
     }
-    if (FollowStored())
+    if (FoldAndFollow())
         RebuildMenu();
+}
+
+bool TFavoriteExpert::FoldAndFollow() noexcept {
+    try {
+        if (ConflictCopiesWaiting())
+            ShowFolded(DescribeFold(FoldConflictCopies(FFavoriteItems->GetSection())));
+    } catch (const std::exception& e) {
+        ShowFolded({std::string("The favorites from another machine could not be folded in: ") +
+                    e.what()});
+    }
+    return FollowStored();
+}
+
+void TFavoriteExpert::ShowFolded(const std::vector<std::string>& lines) noexcept {
+    if (lines.empty())
+        return;
+    std::string text = lines.front();
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        text += "; " + lines[i];
+    try {
+        Host().HostShowStatus(text);
+    } catch (...) {
+        // A status line is no reason to stop following.
+    }
 }
 
 bool TFavoriteExpert::FollowStored() noexcept {
@@ -412,7 +438,7 @@ void TFavoriteExpert::RunWaitingFollow() {
         return; // the end of that command schedules it again
     const bool follow = std::exchange(FFollowWaiting, false);
     const bool reloaded = std::exchange(FRebuildWaiting, false);
-    if ((follow && FollowStored()) || reloaded)
+    if ((follow && FoldAndFollow()) || reloaded)
         RebuildMenu();
 }
 

@@ -71,6 +71,11 @@ private:
     // Takes in what another writer stored; true when the collection changed. Never shows a
     // message: a value that cannot be read now is left to the next save.
     bool FollowStored() noexcept;
+    // Folds the conflict copies a file-sync engine left beside the registry file into the
+    // stored favorites, and says so in the host's status bar; then follows the stored value.
+    bool FoldAndFollow() noexcept;
+    // Tells in the host's status bar what a fold did.
+    void ShowFolded(const std::vector<std::string>& lines) noexcept;
     void RebuildMenu() noexcept;
     // Marks a command as running for its lifetime; at the end of the outermost one, what
     // waited for it runs from the event loop, after the menu's click has returned.

@@ -81,6 +81,8 @@ public:
     virtual bool HostOpenProject(const std::string& fileName) = 0;
     // Opens the file in the IDE.
     virtual bool HostOpenFile(const std::string& fileName) = 0;
+    // Shows a line in the IDE's status bar; a host without one may ignore it.
+    virtual void HostShowStatus(const std::string& text) { (void)text; }
 };
 
 // An expert: an add-in the host owns and destroys when the package is unloaded.

@@ -184,3 +184,8 @@ bool QtToolServices::HostOpenProject(const std::string& fileName) {
 bool QtToolServices::HostOpenFile(const std::string& fileName) {
     return FWindow.OpenFile(QString::fromStdString(fileName));
 }
+
+void QtToolServices::HostShowStatus(const std::string& text) {
+    // For a minute, then the project's name shows again.
+    FWindow.statusBar()->showMessage(QString::fromStdString(text), 60000);
+}

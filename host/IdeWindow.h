@@ -53,6 +53,7 @@ public:
     bool HostIsFileOpen(const std::string& fileName) override;
     bool HostOpenProject(const std::string& fileName) override;
     bool HostOpenFile(const std::string& fileName) override;
+    void HostShowStatus(const std::string& text) override;
 
 private:
     IdeWindow& FWindow;

@@ -416,9 +416,14 @@ TFoldReport FoldConflictCopiesLocked(const std::string& section, bool dryRun) {
     }
 }
 
+bool ConflictCopiesWaiting() {
+    return !RegistryConflictCopies().empty();
+}
+
 TFoldReport FoldConflictCopies(const std::string& section, bool dryRun) {
-    if (dryRun) // reading writes nothing, not even the lock file
-        return FoldConflictCopiesLocked(section, true);
+    // Reading writes nothing, not even the lock file; without copies there is nothing to do.
+    if (dryRun || !ConflictCopiesWaiting())
+        return FoldConflictCopiesLocked(section, dryRun);
     const TRegistryLock lock(section);
     return FoldConflictCopiesLocked(section, false);
 }

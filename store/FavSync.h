@@ -64,6 +64,8 @@ struct TFoldReport {
 // is written or moved. Two machines folding the same copies into the same file write the
 // same bytes. Raises ERegistryException when the stored value cannot be read or written.
 TFoldReport FoldConflictCopies(const std::string& section, bool dryRun = false);
+// True when conflict copies of the registry file wait beside it.
+bool ConflictCopiesWaiting();
 // FoldConflictCopies for a caller that holds the registry lock already (a save).
 TFoldReport FoldConflictCopiesLocked(const std::string& section, bool dryRun = false);
 

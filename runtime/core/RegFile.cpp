@@ -1211,7 +1211,7 @@ void ReplaceFile(const std::string& path, const std::function<void(const TSink&)
             throw std::system_error(errno, std::generic_category());
         if (::close(file.Release()) != 0)
             throw std::system_error(errno, std::generic_category());
-        if (gBeforeRename)
+        if (expected && gBeforeRename)
             std::exchange(gBeforeRename, nullptr)();
         if (expected)
             RenameIfUnchanged(temp, target.string(), *expected, path);

@@ -134,7 +134,8 @@ namespace regfile_testing {
 void ReadInPiecesOf(std::size_t bytes);
 // Makes the next file write of SaveRegFile fail (as on a full disk) after `bytes` bytes.
 void FailNextWriteAfter(std::size_t bytes);
-// Runs `action` in the next save off Windows once its new file is complete, just before it
-// replaces the old one: where another program would replace the file under the save.
+// Runs `action` in the next save off Windows that replaces a file only while it is unchanged
+// (a save of the registry file), once its new file is complete, just before it replaces the
+// old one: where another program would replace the file under the save.
 void BeforeNextRename(std::function<void()> action);
 } // namespace regfile_testing

@@ -1,5 +1,6 @@
 #include "RegistryWatcher.h"
 
+#include "FileIdentity.h"
 #include "Registry.h"
 
 #include <algorithm>
@@ -21,6 +22,9 @@ struct RegistryWatcher::Impl {
     HKEY Key = nullptr;
     HANDLE Event = nullptr;
     std::unique_ptr<QWinEventNotifier> Notifier;
+
+    // The registry notifies only of values set: each notification is worth passing on.
+    bool Worth() { return true; }
 
     // Asks for the next change of the key's values; the event is set when it comes.
     void Arm() {
@@ -62,6 +66,19 @@ struct RegistryWatcher::Impl {
     QString File;
     QString Folder; // the registry file's folder, or its nearest ancestor that exists
     QFileSystemWatcher Watcher;
+    TFileIdentity Told; // the registry file as it was when the last delivery began
+    bool Delivered = false;
+
+    // Whether there is something to tell: the file is another version than at the last
+    // delivery, or a conflict copy waits beside it. Remembers the version when there is.
+    bool Worth() {
+        const TFileIdentity now = FileIdentity(File.toStdString());
+        if (Delivered && now == Told && RegistryConflictCopies().empty())
+            return false;
+        Told = now;
+        Delivered = true;
+        return true;
+    }
 
     // Watches the file, which every save replaces by a new one, and the folder, which tells
     // when a missing file appears; called again after each notification.
@@ -102,19 +119,22 @@ RegistryWatcher::RegistryWatcher(const std::string&, QObject* parent)
 RegistryWatcher::~RegistryWatcher() = default;
 
 FollowPacer::Clock::time_point FollowPacer::Notified(Clock::time_point now) {
-    if (!FPending)
+    if (!FPending) {
         FFirst = now;
+        FAtOnce = FDelivered == Clock::time_point::min() || now - FDelivered >= FQuiet;
+    }
     FPending = true;
     FLast = now;
     return Due();
 }
 
 FollowPacer::Clock::time_point FollowPacer::Due() const noexcept {
-    return std::max(std::min(FLast + FQuiet, FFirst + FLongest), FRestUntil);
+    return std::max(FAtOnce ? FFirst : std::min(FLast + FQuiet, FFirst + FLongest), FRestUntil);
 }
 
 void FollowPacer::Delivered(Clock::time_point start, Clock::time_point end) {
     FPending = false;
+    FDelivered = end;
     FRestUntil = end + FPace * (end - start);
 }
 
@@ -148,6 +168,10 @@ void RegistryWatcher::Deliver() {
         return;
     if (FClock() < FPacer.Due()) {
         Arm();
+        return;
+    }
+    if (!FImpl->Worth()) {
+        FPacer.Skipped();
         return;
     }
     const auto start = FClock();

@@ -1,6 +1,6 @@
 // An open IDE follows the stored favorites: another writer's save shows in its menu, its own
 // saves cause no reload, a dialog that is open defers the reload, bursts are gathered, and a
-// value that cannot be read leaves the menu alone.
+// value that cannot be read leaves the menu alone; another machine's conflict copy is folded.
 #include "AddinFixture.h"
 
 #include "EditFavoritesWnd.h"
@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <filesystem>
 
 namespace {
 
@@ -147,30 +148,65 @@ TEST_F(FollowTest, ABurstOfChangesGivesAFewRebuilds) {
         << Changes << " changes in " << took << " ms";
 }
 
-TEST_F(FollowTest, ABurstLongerThanTheQuietTimeGivesOneReloadAndOneRebuild) {
+// The first change after a quiet spell shows at once; the rest of a burst gives one reload and
+// one rebuild after it, not one per change.
+TEST_F(FollowTest, ABurstLongerThanTheQuietTimeGivesOneReloadAtOnceAndOneAfterIt) {
     // The watcher's clock stands still between the changes, so the burst lasts as long as the
     // test says, however slow the machine.
     using namespace std::chrono_literals;
-    auto now = ui::FollowPacer::Clock::time_point{} + 1h;
+    auto now = ui::FollowPacer::Clock::time_point::max() - 24h;
     expert->Watcher()->SetClock([&] { return now; });
-    const std::shared_ptr<FakeMenuNode> built = Built();
     const int before = Deliveries();
+    std::shared_ptr<FakeMenuNode> built;
     for (int i = 1; i <= 8; ++i) {
         OtherWriter([&](TFavoriteItems& items) {
             items.ChangeAlias(*std::as_const(items).FindItem(1), "alias " + std::to_string(i));
         });
         expert->Watcher()->Notify();
         QTest::qWait(20);
+        if (i == 1) {
+            EXPECT_EQ(Deliveries(), before + 1) << "the first change waited";
+            EXPECT_TRUE(MenuShows("alias 1")) << FavoritesMenu();
+            built = Built();
+        }
         now += 100ms; // four times the quiet time in all
     }
-    EXPECT_EQ(Deliveries(), before) << "followed in the middle of the burst";
+    EXPECT_EQ(Deliveries(), before + 1) << "followed in the middle of the burst";
     EXPECT_EQ(Built(), built);
     now += ui::RegistryWatcher::DefaultDelay;
     ASSERT_TRUE(NextDelivery());
-    EXPECT_EQ(Deliveries(), before + 1);
+    EXPECT_EQ(Deliveries(), before + 2);
     EXPECT_NE(Built(), built);
     EXPECT_TRUE(MenuShows("alias 8")) << FavoritesMenu();
 }
+
+#ifndef _WIN32
+// Another machine's version, left beside the registry file by a file-sync engine, is folded in
+// as soon as it appears, with no command run, and the status bar says so.
+TEST_F(FollowTest, AConflictCopyIsFoldedAsSoonAsItAppears) {
+    namespace fs = std::filesystem;
+    const fs::path file = RegistryFile();
+    const fs::path other = file.parent_path() / "other" / file.filename();
+    fs::create_directories(other.parent_path());
+    fs::copy_file(file, other);
+    SetRegistryFile(other.string());
+    OtherWriter([](TFavoriteItems& items) { items.AddItem(fitFile, 0, "/q/far.txt", "from afar"); });
+    SetRegistryFile(file.string());
+    const fs::path copy = file.parent_path() / (file.stem().string() +
+                                                ".sync-conflict-20261213-101010-ABCDEFG" +
+                                                file.extension().string());
+    fs::rename(other, copy);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MenuShows("from afar"); }, Patience))
+        << FavoritesMenu();
+    EXPECT_FALSE(fs::exists(copy));
+    ASSERT_FALSE(host.statusLines.empty());
+    EXPECT_EQ(host.statusLines.back().rfind(
+                  "Folded \"" + copy.filename().string() + "\" into the favorites: 1 added", 0),
+              0u)
+        << host.statusLines.back();
+    EXPECT_TRUE(modal.ErrorTexts().empty());
+}
+#endif
 
 TEST_F(FollowTest, AValueThatCannotBeReadLeavesTheMenuAlone) {
     const std::string menu = FavoritesMenu();

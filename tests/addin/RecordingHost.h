@@ -56,6 +56,7 @@ public:
     }
     bool HostOpenProject(const std::string& fileName) override;
     bool HostOpenFile(const std::string& fileName) override;
+    void HostShowStatus(const std::string& text) override { statusLines.push_back(text); }
 
     std::unique_ptr<TIMenuItemIntf> MainMenuGetItems() override;
     std::unique_ptr<TIMenuItemIntf> MainMenuFindItem(const std::string& name) override;
@@ -71,6 +72,7 @@ public:
 
     std::shared_ptr<FakeMenuNode> bar;
     std::vector<Open> opens;
+    std::vector<std::string> statusLines;
     std::set<std::string> openFiles;
     std::string project;
     std::string currentFile;

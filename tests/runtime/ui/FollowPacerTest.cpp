@@ -1,5 +1,6 @@
-// The watcher's pacing: a burst of notifications gives one delivery, a stream of them is still
-// followed, and a costly delivery makes the next one wait.
+// The watcher's pacing: the first change after a quiet spell is delivered at once, the rest of a
+// burst once after it, a stream is still followed, a costly delivery makes the next one wait,
+// and a delivery that finds nothing to tell keeps the spell quiet.
 #include "RegistryWatcher.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,9 @@ namespace {
 using namespace std::chrono_literals;
 using ui::FollowPacer;
 
-// Feeds notifications (ms from 0) to a pacer whose deliveries each take cost ms; returns the
-// moments deliveries started.
-std::vector<long> Deliveries(const std::vector<long>& notifications, long cost) {
+// Feeds notifications (ms from 0) to a pacer whose deliveries each take cost ms, the first
+// `skipped` of them finding nothing to tell; returns the moments the others started.
+std::vector<long> Deliveries(const std::vector<long>& notifications, long cost, int skipped) {
     FollowPacer pacer(200ms, 1000ms, 9);
     const FollowPacer::Clock::time_point zero{};
     std::vector<long> started;
@@ -23,7 +24,10 @@ std::vector<long> Deliveries(const std::vector<long>& notifications, long cost) 
         // What came during a delivery is seen at its end, as the watcher sees it.
         for (; next != notifications.end() && *next <= t; ++next)
             pacer.Notified(now);
-        if (pacer.Pending() && now >= pacer.Due()) {
+        if (pacer.Pending() && now >= pacer.Due() && skipped > 0) {
+            --skipped;
+            pacer.Skipped();
+        } else if (pacer.Pending() && now >= pacer.Due()) {
             started.push_back(t);
             pacer.Delivered(now, now + std::chrono::milliseconds(cost));
             t += cost;
@@ -44,17 +48,20 @@ TEST(FollowPacerTest, DeliversOncePerBurstAndPacesAStream) {
         const char* name;
         std::vector<long> notifications;
         long cost;
+        int skipped;
         std::vector<long> expected;
     } cases[] = {
-        {"one save", {0, 1, 3}, 10, {203}},
-        {"a burst longer than the quiet time", Every(100, 0, 800), 10, {900}},
-        {"two bursts apart", {0, 5, 1000, 1002}, 10, {205, 1202}},
-        {"a stream is followed every second", Every(50, 0, 2600), 10, {1000, 2050, 2750}},
-        {"a costly delivery rests nine times its cost", Every(50, 0, 2600), 300, {1000, 4000}},
+        {"one save: at once, and its last notifications after the quiet time", {0, 1, 3}, 10, 0,
+         {0, 211}},
+        {"a save's temporary file, then its rename: the rename at once", {0, 2}, 10, 1, {2}},
+        {"a burst longer than the quiet time", Every(100, 0, 800), 10, 0, {0, 900}},
+        {"two bursts apart", {0, 5, 1000, 1002}, 10, 0, {0, 211, 1000, 1211}},
+        {"a stream is followed every second", Every(50, 0, 2600), 10, 0, {0, 1050, 2100, 2750}},
+        {"a costly delivery rests nine times its cost", Every(50, 0, 2600), 300, 0, {0, 3000}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Deliveries(c.notifications, c.cost), c.expected);
+        EXPECT_EQ(Deliveries(c.notifications, c.cost, c.skipped), c.expected);
     }
 }
 
