@@ -1,6 +1,7 @@
 // Speed and memory of the favorites store on 10,000 records.
 #include "BenchRecords.h"
 #include "FavRecovery.h"
+#include "FavSync.h"
 #include "FavUtils.h"
 #include "Registry.h"
 #include "RegistryLock.h"
@@ -273,6 +274,59 @@ void BM_SaveToRegLock(benchmark::State& state) {
     held.reset();
 }
 BENCHMARK(BM_SaveToRegLock)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Folding 10 conflict copies of the registry file into 10,000 favorites: each copy added 5
+// favorites of its own since the version both machines share (which the backups hold), and
+// the file added 5 too. Wall and CPU time of the whole fold: reading the copies, finding the
+// common version, the merges, the backup, the save and moving the copies away.
+void BM_FoldConflictCopies(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const TTempRegistry registry("bench_fold");
+    const fs::path file = RegistryFile();
+    const fs::path folder = file.parent_path();
+    const fs::path kept = folder.string() + "_kept";
+    fs::remove_all(kept);
+    const auto addFive = [](const std::string& tag) {
+        TFavoriteItems items;
+        items.LoadFromReg();
+        for (int i = 0; i < 5; ++i)
+            items.AddItem(fitUnit, 0, "/home/ann/" + tag + std::to_string(i) + ".pas",
+                          tag + std::to_string(i));
+        items.SaveToReg();
+    };
+    {
+        TFavoriteItems items;
+        Load(items, bench::MakeRecords(10000, 100));
+        items.SaveToReg();
+    }
+    std::vector<fs::path> others;
+    for (int k = 0; k < 10; ++k) { // another machine's version, from the shared one
+        others.push_back(kept / ("machine" + std::to_string(k)) / file.filename());
+        fs::create_directories(others.back().parent_path());
+        fs::copy_file(file, others.back());
+        SetRegistryFile(others.back().string());
+        addFive("copy" + std::to_string(k) + "-");
+    }
+    SetRegistryFile(file.string());
+    addFive("file-");
+    for (int k = 0; k < 10; ++k) // the file-sync engine keeps the file and leaves the copies
+        fs::rename(others[k], folder / ("HKEY_CURRENT_USER.sync-conflict-20261213-1000" +
+                                        std::to_string(10 + k) + "-DEVICE" + std::to_string(k) +
+                                        ".reg"));
+    const fs::path before = kept / "before";
+    fs::copy(folder, before, fs::copy_options::recursive);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(folder);
+        fs::copy(before, folder, fs::copy_options::recursive);
+        state.ResumeTiming();
+        const TFoldReport report = FoldConflictCopies("\\Favorites");
+        if (report.Folded() != 10)
+            state.SkipWithError("not every copy was folded");
+    }
+    fs::remove_all(kept);
+}
+BENCHMARK(BM_FoldConflictCopies)->Unit(benchmark::kMillisecond);
 
 // What a click on a favorite adds to make sure it opens the record as stored now: reading the
 // stored value of 10,000 favorites and finding it unchanged.

@@ -116,56 +116,72 @@ TSide ReadCopy(const std::string& file, const std::string& keyName) {
     return copy;
 }
 
-// The value of hash `wanted`: among the other copies, else among the backups.
-std::optional<std::vector<std::uint8_t>> ValueOfHash(std::uint64_t wanted,
-                                                     const std::vector<TSide>& copies,
-                                                     const std::string& keyName) {
+// The hash of a side's value: the first of its lineage.
+std::uint64_t HashOf(const TSide& side) {
+    return side.Lineage.empty() ? 0 : side.Lineage.front();
+}
+
+// Values found by their hash during one fold: several copies usually share their ancestor.
+using TFound = std::map<std::uint64_t, std::shared_ptr<const TFavoriteItems>>;
+
+// The favorites of the value of hash `wanted`: among the other copies, else among the
+// backups; null when neither holds it.
+std::shared_ptr<const TFavoriteItems> ValueOfHash(std::uint64_t wanted,
+                                                  const std::vector<TSide>& copies,
+                                                  const std::string& keyName, TFound& found) {
+    if (const auto it = found.find(wanted); it != found.end())
+        return it->second;
+    std::shared_ptr<const TFavoriteItems>& value = found[wanted];
     for (const TSide& copy : copies)
-        if (!copy.Bytes.empty() && LineageHash(copy.Bytes) == wanted)
-            return copy.Bytes;
+        if (!copy.Bytes.empty() && HashOf(copy) == wanted) {
+            auto items = std::make_shared<TFavoriteItems>();
+            items->Assign(*copy.Items);
+            return value = std::move(items);
+        }
     for (const std::string& file : BackupsOfHash(static_cast<std::uint32_t>(wanted))) {
         try {
-            const TRegValue value = ReadBackup(file, keyName);
-            if (value.Kind == TRegValueKind::Binary && LineageHash(value.Data) == wanted)
-                return value.Data;
+            const TRegValue backup = ReadBackup(file, keyName);
+            if (backup.Kind != TRegValueKind::Binary || LineageHash(backup.Data) != wanted)
+                continue;
+            auto items = std::make_shared<TFavoriteItems>();
+            ReadFavoriteStream(backup.Data, *items);
+            return value = std::move(items);
         } catch (const std::exception&) {
             // an unreadable backup is no ancestor
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
-// The common ancestor of the file and a copy: an exact one when their lineages meet on a
+// The common ancestor of the file and a copy: an exact one when their histories meet on a
 // value that can be found, else the records both hold alike (same id, parent, type, path and
-// alias; the file's position).
-std::unique_ptr<TFavoriteItems> Ancestor(const TSide& file, const TSide& copy,
+// alias; the file's position). `original` is the file as stored, `history` its lineage with
+// those of the copies folded so far, `current` its favorites with those copies folded in.
+std::unique_ptr<TFavoriteItems> Ancestor(const TSide& original,
+                                         const std::vector<std::uint64_t>& history,
+                                         const TFavoriteItems& current, const TSide& copy,
                                          const std::vector<TSide>& copies,
-                                         const std::string& keyName, bool& exact) {
+                                         const std::string& keyName, TFound& found, bool& exact) {
     auto base = std::make_unique<TFavoriteItems>();
     exact = true;
-    const std::uint64_t fileHash = LineageHash(file.Bytes);
-    if (file.Bytes.empty() || Holds(copy.Lineage, fileHash)) {
-        base->Assign(*file.Items); // the copy descends from the file
+    if (original.Bytes.empty() || Holds(copy.Lineage, HashOf(original))) {
+        base->Assign(*original.Items); // the copy descends from the file
         return base;
     }
-    if (copy.Bytes.empty() || Holds(file.Lineage, LineageHash(copy.Bytes))) {
+    if (copy.Bytes.empty() || Holds(history, HashOf(copy))) {
         base->Assign(*copy.Items); // the file descends from the copy
         return base;
     }
     for (const std::uint64_t hash : copy.Lineage) {
-        if (!Holds(file.Lineage, hash))
+        if (!Holds(history, hash))
             continue;
-        if (const auto bytes = ValueOfHash(hash, copies, keyName)) {
-            try {
-                ReadFavoriteStream(*bytes, *base);
-                return base;
-            } catch (const EReadError&) {
-                base = std::make_unique<TFavoriteItems>();
-            }
+        if (const auto value = ValueOfHash(hash, copies, keyName, found)) {
+            base->Assign(*value);
+            return base;
         }
     }
     exact = false;
-    for (const std::string& line : file.Items->Items()) {
+    for (const std::string& line : current.Items()) {
         const TRecord mine(line);
         const std::string* other = copy.Items->FindItem(mine.Id());
         if (!other)
@@ -318,19 +334,25 @@ TFoldReport FoldOnce(const std::string& section, const std::vector<std::string>&
     report.DryRun = dryRun;
     const std::string keyName = RegistryKeyName(section);
     TStored stored = ReadStored(section);
-    TSide file;
-    file.Bytes = stored.Bytes;
-    file.Lineage = stored.Lineage;
+    TSide original; // the file as stored
+    original.Bytes = stored.Bytes;
+    original.Lineage = stored.Lineage;
     std::string unreadable;
     if (!stored.Binary)
         unreadable = "the stored favorites are not a binary value";
-    else if (!file.Bytes.empty())
+    else if (!original.Bytes.empty())
         try {
-            ReadFavoriteStream(file.Bytes, *file.Items);
+            ReadFavoriteStream(original.Bytes, *original.Items);
         } catch (const EReadError& e) {
             unreadable = "the stored favorites cannot be read (" + e.Message() + ")";
         }
 
+    TFound found;
+    if (unreadable.empty() && !original.Bytes.empty()) {
+        auto items = std::make_shared<TFavoriteItems>();
+        items->Assign(*original.Items);
+        found[HashOf(original)] = std::move(items);
+    }
     std::vector<TSide> copies(files.size());
     std::vector<std::string> errors(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -340,26 +362,27 @@ TFoldReport FoldOnce(const std::string& section, const std::vector<std::string>&
             errors[i] = e.what();
         }
     }
+    auto current = std::make_unique<TFavoriteItems>(); // the file with the copies folded in
+    current->Assign(*original.Items);
+    std::vector<std::uint64_t> history = original.Lineage;
     for (std::size_t i = 0; i < files.size(); ++i) {
         TFoldedCopy copy;
         copy.File = files[i];
         copy.Error = !unreadable.empty() ? unreadable : errors[i];
         if (copy.Error.empty()) {
             try {
-                std::unique_ptr<TFavoriteItems> base =
-                    Ancestor(file, copies[i], copies, keyName, copy.AncestorFound);
+                const std::unique_ptr<TFavoriteItems> base = Ancestor(
+                    original, history, *current, copies[i], copies, keyName, found, copy.AncestorFound);
                 TFavoriteItems& theirs = *copies[i].Items;
-                copy.Doubles = MatchDoubles(*base, theirs, *file.Items);
+                copy.Doubles = MatchDoubles(*base, theirs, *current);
                 auto merged = std::make_unique<TFavoriteItems>();
                 // Where both changed one field, the file (the version the engine kept) wins.
-                MergeFavorites(*base, theirs, *file.Items, *merged, TClashWinner::Theirs);
-                Count(*file.Items, *merged, copy);
-                // The same favorites in another order are no change: the file stays as it is.
-                if (!SameFavorites(*file.Items, *merged)) {
-                    file.Items = std::move(merged);
-                    file.Bytes = WriteFavoriteStream(*file.Items);
-                }
-                file.Lineage = NextLineage(LineageHash(file.Bytes), file.Lineage, copies[i].Lineage);
+                MergeFavorites(*base, theirs, *current, *merged, TClashWinner::Theirs);
+                Count(*current, *merged, copy);
+                if (!SameFavorites(*current, *merged))
+                    current = std::move(merged);
+                history = history.empty() ? copies[i].Lineage
+                                          : NextLineage(history.front(), history, copies[i].Lineage);
             } catch (const Exception& e) {
                 copy.Error = e.Message();
             }
@@ -368,7 +391,10 @@ TFoldReport FoldOnce(const std::string& section, const std::vector<std::string>&
     }
     if (report.Folded() == 0)
         return report;
-    report.Changed = !(stored.Binary && stored.Bytes == file.Bytes);
+    // The same favorites in another order are no change: the file stays as it is.
+    const std::vector<std::uint8_t> bytes =
+        SameFavorites(*original.Items, *current) ? original.Bytes : WriteFavoriteStream(*current);
+    report.Changed = !(stored.Binary && stored.Bytes == bytes);
     if (dryRun)
         return report;
 
@@ -379,7 +405,8 @@ TFoldReport FoldOnce(const std::string& section, const std::vector<std::string>&
         save.Changed = true;
         if (stored.Present())
             report.StoredBackup = backups.Keep(*stored.Value, false);
-        lineage = Store(stored, file.Bytes, &file.Lineage);
+        const std::vector<std::uint64_t> written = NextLineage(LineageHash(bytes), history);
+        lineage = Store(stored, bytes, &written);
     }
     backups.Stored(lineage);
     // The value stands: the copies go among the backups. One that stays is folded again

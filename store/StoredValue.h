@@ -63,6 +63,6 @@ private:
 };
 
 // How many times a save or a fold reads and merges again when the file was replaced under it.
-inline constexpr int ReplacedRetries = 20;
+inline constexpr int ReplacedRetries = 100;
 
 } // namespace storedvalue

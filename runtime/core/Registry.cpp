@@ -116,8 +116,9 @@ bool IsRegistryFile(const std::string& path) {
 }
 
 bool IsConflictCopyName(std::string_view name, std::string_view file) {
+    // The extension as the engine takes it: from the last dot, also when the name starts there.
     const std::size_t dot = file.rfind('.');
-    const std::string_view stem = dot == std::string_view::npos || dot == 0 ? file : file.substr(0, dot);
+    const std::string_view stem = dot == std::string_view::npos ? file : file.substr(0, dot);
     const std::string_view ext = stem.size() == file.size() ? std::string_view() : file.substr(dot);
     constexpr std::string_view Marker = ".sync-conflict-";
     if (name.size() <= stem.size() + Marker.size() + ext.size() || name.substr(0, stem.size()) != stem ||

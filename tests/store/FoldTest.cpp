@@ -158,6 +158,28 @@ TEST_F(FoldTest, ConflictCopiesFoldWithNothingLostOrDoubled) {
     }
 }
 
+// Three machines changed one version: both copies descend from the version the file started
+// from, and what the first copy brought stays when the second is folded.
+TEST_F(FoldTest, SeveralCopiesOfOneVersionAllCount) {
+    const fs::path a = Machine("a");
+    Save(Base, 2);
+    std::vector<fs::path> copies;
+    for (const std::string machine : {"b", "c"}) {
+        const fs::path other = Machine(machine);
+        fs::create_directories(other.parent_path());
+        fs::copy_file(a, other);
+        Change(Add(4, 0, "/" + machine, "From " + machine));
+        copies.push_back(a.parent_path() / ("HKEY_CURRENT_USER.sync-conflict-20261213-10101" +
+                                            std::to_string(copies.size()) + "-" + machine + ".reg"));
+        fs::rename(other, copies.back());
+        Machine("a");
+    }
+    const TFoldReport report = FoldConflictCopies("\\Favorites");
+    ASSERT_EQ(report.Folded(), 2);
+    EXPECT_TRUE(report.Copies[0].AncestorFound && report.Copies[1].AncestorFound);
+    EXPECT_EQ(Aliases(*Stored()), (std::vector<std::string>{"Base1", "Base2", "From b", "From c"}));
+}
+
 // What cannot be folded stays where it is and says why; a dry run writes nothing; a save
 // folds first and says so.
 TEST_F(FoldTest, UnreadableCopiesStayDryRunsWriteNothingAndSavesFoldFirst) {

@@ -13,11 +13,13 @@
 #include <winternl.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -416,6 +418,32 @@ protected:
             fs::remove_all(dir);
     }
 
+#ifndef _WIN32
+    // Starts `writers` shells that each add `adds` favorites one after another through the
+    // tool, and waits for them all to succeed.
+    void RunWriters(int writers, int adds) const {
+        std::vector<pid_t> shells;
+        for (int w = 0; w < writers; ++w) {
+            const std::string script = "for i in $(seq 1 " + std::to_string(adds) +
+                                       "); do \"$0\" --registry \"$1\" add --alias \"w" +
+                                       std::to_string(w) + "-$i\" \"$2\" || exit 1; done";
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::execl("/bin/sh", "sh", "-c", script.c_str(), FAVORITES_EXE,
+                        registry->File().c_str(), At("/Unit1.pas").c_str(),
+                        static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            ASSERT_GT(pid, 0);
+            shells.push_back(pid);
+        }
+        for (const pid_t pid : shells) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+    }
+#endif
     // The tool's arguments that name the test's registry, then `args`.
     std::vector<std::string> WithRegistry(const std::vector<std::string>& args) const {
         std::vector<std::string> all = registry->Arguments();
@@ -1438,28 +1466,68 @@ TEST_F(FavoritesToolFiles, ManyWritersAtOnceLoseNothing) {
     for (const std::string& failure : failures)
         EXPECT_EQ(failure, "");
 #else
-    std::vector<pid_t> shells;
-    for (int w = 0; w < Writers; ++w) {
-        const std::string script = "for i in $(seq 1 " + std::to_string(Adds) +
-                                   "); do \"$0\" --registry \"$1\" add --alias \"w" +
-                                   std::to_string(w) + "-$i\" \"$2\" || exit 1; done";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::execl("/bin/sh", "sh", "-c", script.c_str(), FAVORITES_EXE, registry->File().c_str(),
-                    At("/Unit1.pas").c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ASSERT_GT(pid, 0);
-        shells.push_back(pid);
-    }
-    for (const pid_t pid : shells) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
+    RunWriters(Writers, Adds);
 #endif
     ExpectEveryAdd(Records(), Writers, Adds);
 }
+
+#ifndef _WIN32
+// The registry file replaced over and over as a file-sync engine replaces it, while writers
+// add: its new copy written aside, the file deleted, the copy renamed in 1.4 ms later. A save
+// that read the file in the gap, or whose file was replaced before its rename, would lose
+// favorites; none may be lost.
+TEST_F(FavoritesToolFiles, ManyWritersWhileTheFileIsSwappedLoseNothing) {
+    constexpr int Writers = 3, Adds = 10;
+    ASSERT_EQ(Fav({"add", "--alias", "first", At("/Unit1.pas")}).status, 0);
+    const fs::path file = registry->File();
+    std::atomic<bool> stop{false};
+    int swaps = 0;
+    std::thread engine([&] {
+        const fs::path temp = file.parent_path() / (".syncthing." + file.filename().string() + ".tmp");
+        const fs::path aside = file.parent_path() / ".engine-aside";
+        while (!stop) {
+            // Far more often than an engine brings other machines' changes.
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat read {};
+            ::fstat(fd, &read);
+            std::string bytes;
+            char buffer[65536];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                bytes.append(buffer, static_cast<std::size_t>(n));
+            ::close(fd);
+            WriteFile(temp, bytes);
+            // The engine deletes only the version it knows: one a save put in meanwhile goes
+            // back, and the engine tries again.
+            if (::rename(file.c_str(), aside.c_str()) != 0)
+                continue;
+            struct stat moved {};
+            ::stat(aside.c_str(), &moved);
+            if (moved.st_ino != read.st_ino) {
+                ::rename(aside.c_str(), file.c_str());
+                continue;
+            }
+            ::unlink(aside.c_str());
+            std::this_thread::sleep_for(std::chrono::microseconds(1400));
+            ::rename(temp.c_str(), file.c_str());
+            ++swaps;
+        }
+    });
+    RunWriters(Writers, Adds);
+    stop = true;
+    engine.join();
+    EXPECT_GE(swaps, 3) << "the file was hardly swapped while the writers saved";
+    const std::string records = Records();
+    EXPECT_NE(records.find("|first\n"), std::string::npos);
+    for (int w = 0; w < Writers; ++w)
+        for (int i = 1; i <= Adds; ++i) {
+            const std::string alias = "|w" + std::to_string(w) + "-" + std::to_string(i);
+            EXPECT_NE(records.find(alias + "\n"), std::string::npos) << alias << records;
+        }
+}
+#endif
 
 // Another program stores a rename of the same item while the tool waits for the lock: the tool
 // says that it merged, which alias it took, and where the other one is kept.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include "ToolRun.h"
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -20,31 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1; // 137: killed after 5 seconds (it hung, or read a device without end)
-    std::string out; // standard output and error
-};
-
-Result RunTool(const std::vector<std::string>& args) {
-    std::string command = "timeout -s KILL 5 '" FAVORITES_EXE "'";
-    for (const std::string& a : args)
-        command += " '" + a + "'";
-    Result r;
-    std::FILE* pipe = ::popen((command + " 2>&1 </dev/null").c_str(), "r");
-    char buffer[4096];
-    for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        r.out.append(buffer, n);
-    const int status = pipe ? ::pclose(pipe) : -1;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-void ExpectRefused(const Result& r, const std::string& says, int status = 1) {
-    EXPECT_EQ(r.status, status);
-    EXPECT_EQ(r.out.rfind("favorites: ", 0), 0u) << r.out;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-    EXPECT_NE(r.out.find(says), std::string::npos) << r.out;
-}
+using tooltest::ExpectRefused;
+using tooltest::Result;
+using tooltest::RunTool;
 
 class RegistryFileTool : public ::testing::Test {
 protected:

@@ -38,4 +38,7 @@ expect "commands" "relocate remove rename repair restore " "$favorites" re
 expect "options of a command" "--alias --help --parent " "$favorites" add --
 expect "group ids of the named store" "0 1 2 " \
     "$favorites" --registry "$registry" add --parent ""
+expect "commands of sync" "--help fold init status " "$favorites" sync ""
+expect "options of sync init" "--syncthing --syncthing-home " "$favorites" sync init --syncthing
+expect "options of sync fold" "--dry-run " "$favorites" --registry "$registry" sync fold --d
 exit $failed

@@ -45,6 +45,11 @@ std::string ItemLabel(int type, std::string_view alias, int id);
 void Load(TFavoriteItems& items);
 // Stores the favorites a command changed; returns what the save did.
 TSaveReport Save(TFavoriteItems& items);
+// Notes that the command's change is stored: from then on a confirmation that cannot be
+// printed is no failure of the command.
+void NoteStored();
+// The exit status of a failure of the running command: 1, or what the command says.
+extern int gFailureStatus;
 // Reports what a save did besides storing the value, and notes that the command's change is
 // stored: from then on a confirmation that cannot be printed is no failure of the command.
 void Report(const TSaveReport& report);
@@ -127,6 +132,8 @@ int CmdRename(const Args& args);
 int CmdMove(const Args& args);
 int CmdRelocate(const Args& args);
 int CmdCheck(const Args& args);
+// Off Windows the registry file shared through Syncthing; on Windows a refusal.
+int CmdSync(const Args& args);
 // Writes the tree (ids, kinds, type codes, aliases, paths, existence) as a JSON document.
 void WriteTreeJson(TFavoriteItems& items);
 

@@ -38,22 +38,40 @@ _favorites() {
     --alias)
         return
         ;;
+    --syncthing-home)
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+        compopt -o filenames 2>/dev/null
+        return
+        ;;
     esac
 
-    local words=""
+    local words="" sub=""
     case $command in
     "")
         words="list check add add-request encode decode export-value import-value export-reg
-               import-reg remove rename move relocate repair backups restore
+               import-reg remove rename move relocate repair backups restore sync
                --registry --help --version"
         ;;
     list | check) words="--json --help" ;;
     add) words="--parent --alias --help" ;;
     add-request | move) words="--parent --help" ;;
     relocate) words="--dry-run --help" ;;
+    sync)
+        # Its own commands come first, then their options.
+        local j
+        for ((j = i + 1; j < COMP_CWORD; j++)); do
+            [[ ${COMP_WORDS[j]} == -* ]] || { sub=${COMP_WORDS[j]} && break; }
+        done
+        case $sub in
+        "") words="init status fold --help" ;;
+        init | status) words="--syncthing --syncthing-home --help" ;;
+        fold) words="--dry-run --help" ;;
+        *) words="--help" ;;
+        esac
+        ;;
     *) words="--help" ;;
     esac
-    if [[ $cur == -* || -z $command ]]; then
+    if [[ $cur == -* || -z $command || ($command == sync && -z $sub) ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")
         return
     fi

@@ -85,6 +85,8 @@ Commands:
                               folder)
   restore [N]                 put backup N (default 1, the newest) back; old-N
                               puts back the older backup old-N
+  sync init|status|fold       share the registry file between machines through
+                              Syncthing (see favorites sync --help)
 
 Values and add requests are checked at the door: a record has six fields, a
 9-digit parent, a position of digits, a type 0 to 5 and a positive id used once;
@@ -845,6 +847,7 @@ struct TCommand {
     std::string_view Name;
     int (*Run)(const Args&);
     int FailureStatus = 1; // the exit status when the command fails
+    bool OwnHelp = false;  // answers --help itself, with the usage of its own commands
 };
 
 constexpr TCommand Commands[] = {
@@ -865,6 +868,7 @@ constexpr TCommand Commands[] = {
     {"repair", CmdRepair},
     {"backups", CmdBackups},
     {"restore", CmdRestore},
+    {"sync", CmdSync, 1, true},
 };
 
 // The exit status of a failure: 1, or what the running command says.
@@ -898,19 +902,18 @@ int Run(const Args& argv) {
         throw ToolError("missing command (see favorites --help)");
     const std::string& name = argv[i];
     const Args rest(argv.begin() + static_cast<std::ptrdiff_t>(i) + 1, argv.end());
+    const TCommand* command = std::ranges::find(Commands, name, &TCommand::Name);
+    const bool known = command != std::end(Commands);
     for (const std::string& arg : rest) {
-        if (arg == "--help" || arg == "-h") {
+        if ((arg == "--help" || arg == "-h") && !(known && command->OwnHelp)) {
             WriteStdout(Usage);
             return 0;
         }
     }
-    for (const TCommand& command : Commands) {
-        if (command.Name == name) {
-            gFailureStatus = command.FailureStatus;
-            return command.Run(rest);
-        }
-    }
-    throw ToolError("unknown command \"" + name + "\" (see favorites --help)");
+    if (!known)
+        throw ToolError("unknown command \"" + name + "\" (see favorites --help)");
+    gFailureStatus = command->FailureStatus;
+    return command->Run(rest);
 }
 
 // Reports the failure as one line, whatever the message holds; returns the exit status.

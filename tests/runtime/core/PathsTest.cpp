@@ -1,4 +1,5 @@
 #include "Paths.h"
+#include "Registry.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,30 @@ TEST(Paths, RelocatePathUnderAFolder) {
         else
             EXPECT_EQ(moved.value_or("(not moved)"), c.moved);
     }
+}
+
+// The conflict copies a file-sync engine names after a file: "STEM.sync-conflict-DATE-TIME-
+// DEVICE.EXT", also of a copy; nothing else beside the file is one.
+TEST(Paths, TellsTheConflictCopiesOfAFile) {
+    const struct {
+        const char* name;
+        const char* file;
+        bool copy;
+    } cases[] = {
+        {"R.sync-conflict-20261213-101010-ABCDEFG.reg", "R.reg", true},
+        {"R.sync-conflict-20261213-101010-ABCDEFG.sync-conflict-20261214-111111-XYZ1234.reg",
+         "R.reg", true},
+        {".sync-conflict-20261213-101010-ABCDEFG.reg", ".reg", true},
+        {"R.sync-conflict-20261213-101010-ABCDEFG", "R", true},
+        {"S.sync-conflict-20261213-101010-ABCDEFG.reg", "R.reg", false},
+        {"R.sync-conflict-20261213-101010-ABCDEFG.txt", "R.reg", false},
+        {"R.sync-conflict-2026121-3101010-ABCDEFG.reg", "R.reg", false},
+        {"R.sync-conflict-20261213-101010-.reg", "R.reg", false},
+        {"R.reg", "R.reg", false},
+        {"R.reg.4242.1.tmp", "R.reg", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsConflictCopyName(c.name, c.file), c.copy) << c.name << " of " << c.file;
 }
 
 TEST(Paths, MatchesMaskWithWindowsWildcards) {
