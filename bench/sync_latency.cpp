@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     std::vector<double> latencies;
     int result = 0;
     try {
-        synctest::SyncthingPair pair(root);
+        synctest::SyncthingPair pair(root, FAVORITES_EXE);
         pair.Start();
         if (!AddOn(pair.A(), root, "First"))
             throw std::runtime_error("cannot store the first favorite");

@@ -51,7 +51,7 @@ protected:
         char tmpl[] = "/tmp/quendle-sync-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         root = tmpl;
-        pair.emplace(root);
+        pair.emplace(root, FAVORITES_EXE);
     }
     void TearDown() override {
         pair.reset(); // stops both instances before their folders go

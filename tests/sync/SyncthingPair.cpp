@@ -114,7 +114,7 @@ std::vector<fs::path> Machine::ConflictCopies() const {
     return copies;
 }
 
-SyncthingPair::SyncthingPair(const fs::path& root) : FRoot(root) {
+SyncthingPair::SyncthingPair(const fs::path& root, const std::string& favorites) : FRoot(root) {
     static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!curlReady)
         throw std::runtime_error("libcurl did not initialise");
@@ -142,24 +142,15 @@ SyncthingPair::SyncthingPair(const fs::path& root) : FRoot(root) {
         m.deviceId = id.out.substr(0, id.out.find_first_of("\r\n"));
         if (id.status != 0 || m.deviceId.size() != 63)
             Fail("no device id: " + id.out + id.err);
+        const auto init = RunProgram({favorites, "--registry", m.registry.string(), "sync", "init"},
+                                     m.Env(), root / (m.name + "-sync-init"), 60s);
+        if (init.status != 0)
+            Fail("favorites sync init failed: " + init.out + init.err);
     }
-    WriteIgnores();
 }
 
 SyncthingPair::~SyncthingPair() {
     Stop();
-}
-
-void SyncthingPair::WriteIgnores() {
-    // First match wins: the registry file and its conflict copies (also copies of copies),
-    // nothing else (the lock, the saves' temporary files, backups/ stay on their machine).
-    for (const Machine& m : FMachines) {
-        const std::string stem = m.registry.stem().string(), ext = m.registry.extension().string();
-        std::ofstream(m.share / ".stignore", std::ios::binary | std::ios::trunc)
-            << "!/" << m.registry.filename().string() << "\n"
-            << "!/" << stem << ".sync-conflict-*" << ext << "\n"
-            << "*\n";
-    }
 }
 
 void SyncthingPair::WriteConfig(const Machine& self, const Machine& other) const {

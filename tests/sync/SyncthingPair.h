@@ -45,9 +45,11 @@ class SyncthingPair {
 public:
     inline static const std::string FolderId = "quarvel-favorites";
 
-    // Makes both homes (keys, config, the shared folder with its marker) under `root`;
-    // starts nothing yet, so that registry files can be made before the folder is shared.
-    explicit SyncthingPair(const fs::path& root);
+    // Makes both homes (keys, config, the shared folder with its marker) under `root`, and has
+    // the favorites tool write each shared folder's .stignore (favorites sync init: only the
+    // registry file and its conflict copies travel); starts nothing yet, so that registry
+    // files can be made before the folder is shared.
+    SyncthingPair(const fs::path& root, const std::string& favorites);
     ~SyncthingPair();
     SyncthingPair(const SyncthingPair&) = delete;
     SyncthingPair& operator=(const SyncthingPair&) = delete;
@@ -56,9 +58,6 @@ public:
     Machine& B() { return FMachines[1]; }
     Machine& operator[](char name) { return name == 'a' || name == 'A' ? A() : B(); }
 
-    // Writes each shared folder's .stignore: only the registry file and its conflict copies
-    // travel.
-    void WriteIgnores();
     // Starts both instances and waits until they are connected.
     void Start();
     // Stops both instances by their process ids.
