@@ -15,7 +15,6 @@
 #include <iostream>
 #include <memory>
 #include <set>
-#include <sstream>
 
 namespace {
 

@@ -101,6 +101,8 @@ testsupport::EnvChanges Machine::Env() const {
 }
 
 std::vector<fs::path> Machine::ConflictCopies() const {
+    // Matched here rather than by the runtime's IsConflictCopyName, which the fold uses: a copy
+    // that the runtime failed to recognise must still be seen left over.
     std::vector<fs::path> copies;
     std::error_code ignored;
     const std::string prefix = registry.stem().string() + ".sync-conflict-";
@@ -114,7 +116,7 @@ std::vector<fs::path> Machine::ConflictCopies() const {
     return copies;
 }
 
-SyncthingPair::SyncthingPair(const fs::path& root, const std::string& favorites) : FRoot(root) {
+SyncthingPair::SyncthingPair(const fs::path& root, const std::string& favorites) {
     static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!curlReady)
         throw std::runtime_error("libcurl did not initialise");
@@ -154,40 +156,24 @@ SyncthingPair::~SyncthingPair() {
 }
 
 void SyncthingPair::WriteConfig(const Machine& self, const Machine& other) const {
-    std::ofstream config(self.home / "syncthing/config.xml", std::ios::binary | std::ios::trunc);
-    config
-        << R"(<configuration version="36">
-    <folder id=")"
-        << FolderId << R"(" label="favorites" path=")" << self.share.string()
-        << R"(" type="sendreceive" rescanIntervalS="3600" fsWatcherEnabled="true" fsWatcherDelayS="1" ignorePerms="false" autoNormalize="true">
-        <filesystemType>basic</filesystemType>
-        <device id=")"
-        << self.deviceId << R"(" introducedBy=""></device>
-        <device id=")"
-        << other.deviceId << R"(" introducedBy=""></device>
+    std::string config = R"(<configuration version="36">
+    <folder id="@FOLDER@" label="favorites" path="@SHARE@" type="sendreceive"
+            rescanIntervalS="3600" fsWatcherEnabled="true" fsWatcherDelayS="1">
+        <device id="@SELF@"></device>
+        <device id="@OTHER@"></device>
         <maxConflicts>10</maxConflicts>
-        <markerName>.stfolder</markerName>
     </folder>
-    <device id=")"
-        << self.deviceId << R"(" name=")" << self.name << R"(" compression="metadata">
-        <address>dynamic</address>
-    </device>
-    <device id=")"
-        << other.deviceId << R"(" name=")" << other.name << R"(" compression="metadata">
-        <address>tcp://127.0.0.1:)"
-        << other.listenPort << R"(</address>
+    <device id="@SELF@" name="@SELFNAME@"><address>dynamic</address></device>
+    <device id="@OTHER@" name="@OTHERNAME@">
+        <address>tcp://127.0.0.1:@OTHERLISTEN@</address>
         <paused>false</paused>
-        <autoAcceptFolders>false</autoAcceptFolders>
     </device>
-    <gui enabled="true" tls="false" debugging="false">
-        <address>127.0.0.1:)"
-        << self.guiPort << R"(</address>
-        <apikey>)"
-        << self.apiKey << R"(</apikey>
+    <gui enabled="true" tls="false">
+        <address>127.0.0.1:@GUI@</address>
+        <apikey>@APIKEY@</apikey>
     </gui>
     <options>
-        <listenAddress>tcp://127.0.0.1:)"
-        << self.listenPort << R"(</listenAddress>
+        <listenAddress>tcp://127.0.0.1:@LISTEN@</listenAddress>
         <globalAnnounceServer></globalAnnounceServer>
         <globalAnnounceEnabled>false</globalAnnounceEnabled>
         <localAnnounceEnabled>false</localAnnounceEnabled>
@@ -208,7 +194,23 @@ void SyncthingPair::WriteConfig(const Machine& self, const Machine& other) const
     </options>
 </configuration>
 )";
-    if (!config.flush())
+    const std::pair<std::string, std::string> fields[] = {
+        {"@FOLDER@", FolderId},
+        {"@SHARE@", self.share.string()},
+        {"@SELFNAME@", self.name},
+        {"@OTHERNAME@", other.name},
+        {"@SELF@", self.deviceId},
+        {"@OTHER@", other.deviceId},
+        {"@OTHERLISTEN@", std::to_string(other.listenPort)},
+        {"@LISTEN@", std::to_string(self.listenPort)},
+        {"@GUI@", std::to_string(self.guiPort)},
+        {"@APIKEY@", self.apiKey},
+    };
+    for (const auto& [field, value] : fields)
+        for (std::size_t at; (at = config.find(field)) != std::string::npos;)
+            config.replace(at, field.size(), value);
+    std::ofstream out(self.home / "syncthing/config.xml", std::ios::binary | std::ios::trunc);
+    if (!(out << config).flush())
         Fail("cannot write the config of " + self.name);
 }
 

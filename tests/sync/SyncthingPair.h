@@ -101,7 +101,6 @@ private:
     void SetPaused(bool paused);
     std::string LogTail(const Machine& m) const;
 
-    fs::path FRoot;
     Machine FMachines[2];
     std::optional<testsupport::ChildProcess> FProcesses[2];
 };
