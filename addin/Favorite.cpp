@@ -127,7 +127,7 @@ void TFavoriteExpert::SaveFavorites(bool onlyUnsaved) noexcept {
             if (onlyUnsaved && !FFavoriteItems->Unsaved())
                 return;
             const TSaveReport report = FFavoriteItems->SaveToReg();
-            ShowFolded(report.Folded);
+            ShowFolded(report.FoldedBrief);
             if (!report.BackupError.empty())
                 ShowError("The favorites were saved, but the value they replaced could not be "
                           "kept as a backup: " +
@@ -379,7 +379,7 @@ void TFavoriteExpert::StoredValueChanged() {
 bool TFavoriteExpert::FoldAndFollow() noexcept {
     try {
         if (ConflictCopiesWaiting())
-            ShowFolded(DescribeFold(FoldConflictCopies(FFavoriteItems->GetSection())));
+            ShowFolded(DescribeFold(FoldConflictCopies(FFavoriteItems->GetSection()), false));
     } catch (const std::exception& e) {
         ShowFolded({std::string("The favorites from another machine could not be folded in: ") +
                     e.what()});

@@ -455,7 +455,7 @@ TFoldReport FoldConflictCopies(const std::string& section, bool dryRun) {
     return FoldConflictCopiesLocked(section, false);
 }
 
-std::vector<std::string> DescribeFold(const TFoldReport& report) {
+std::vector<std::string> DescribeFold(const TFoldReport& report, bool where) {
     std::vector<std::string> lines;
     for (const TFoldedCopy& copy : report.Copies) {
         const std::string name = "\"" + fs::path(copy.File).filename().string() + "\"";
@@ -463,11 +463,17 @@ std::vector<std::string> DescribeFold(const TFoldReport& report) {
             lines.push_back("Not folded " + name + ": " + copy.Error);
             continue;
         }
-        std::string line = (report.DryRun ? "Would fold " : "Folded ") + name +
-                           " into the favorites: " + Plural(copy.Added, "added") + ", " +
-                           Plural(copy.Removed, "removed") + ", " + Plural(copy.Changed, "changed");
+        std::string counts = Plural(copy.Added, "added") + ", " + Plural(copy.Removed, "removed") +
+                             ", " + Plural(copy.Changed, "changed");
         if (copy.Doubles > 0)
-            line += ", " + Plural(copy.Doubles, "added on both sides kept once");
+            counts += ", " + Plural(copy.Doubles, "added on both sides kept once");
+        const std::string verb = report.DryRun ? "Would fold" : "Folded";
+        if (!where) { // a status bar's line: what changed first, then the file
+            lines.push_back(verb + " another machine's favorites in: " + counts + " (" + name +
+                            (copy.Backup.empty() ? ")" : " is among the backups)"));
+            continue;
+        }
+        std::string line = verb + " " + name + " into the favorites: " + counts;
         if (!copy.AncestorFound)
             line += " (no common version known: the favorites both hold alike served as one)";
         if (!copy.Backup.empty())

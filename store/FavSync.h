@@ -70,5 +70,7 @@ bool ConflictCopiesWaiting();
 TFoldReport FoldConflictCopiesLocked(const std::string& section, bool dryRun = false);
 
 // One line per copy, for the tool and the IDE's status bar:
-// Folded "X.sync-conflict-....reg" into the favorites: 2 added, 1 removed, 0 changed (kept in ...)
-std::vector<std::string> DescribeFold(const TFoldReport& report);
+// Folded "X.sync-conflict-....reg" into the favorites: 2 added, 1 removed, 0 changed; the copy
+// is kept in PATH. Without `where`, shorter, for a status bar: Folded another machine's
+// favorites in: 2 added, 1 removed, 0 changed ("X.sync-conflict-....reg" is among the backups).
+std::vector<std::string> DescribeFold(const TFoldReport& report, bool where = true);

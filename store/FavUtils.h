@@ -113,8 +113,9 @@ struct TSaveReport {
     std::string BackupError; // why a backup could not be written; empty when none failed
     // Ids this writer issued that a merge gave other numbers, as (old, new), by old id.
     std::vector<std::pair<std::int32_t, std::int32_t>> Renumbered;
-    // One line per conflict copy of the registry file folded in before the save.
-    std::vector<std::string> Folded;
+    // One line per conflict copy of the registry file folded in before the save; the same
+    // without where each copy went, for a status bar.
+    std::vector<std::string> Folded, FoldedBrief;
 
     // The id under which an item of this writer's is stored: `id`, or its number after the
     // merge.

@@ -268,6 +268,7 @@ TSaveReport TFavoriteItems::SaveToReg() {
         return report;
     });
     report.Folded = DescribeFold(fold);
+    report.FoldedBrief = DescribeFold(fold, false);
     return report;
 }
 
@@ -282,5 +283,6 @@ TSaveReport ReplaceStoredValue(const std::string& section, const std::vector<std
         return report;
     });
     report.Folded = DescribeFold(fold);
+    report.FoldedBrief = DescribeFold(fold, false);
     return report;
 }

@@ -200,10 +200,9 @@ TEST_F(FollowTest, AConflictCopyIsFoldedAsSoonAsItAppears) {
         << FavoritesMenu();
     EXPECT_FALSE(fs::exists(copy));
     ASSERT_FALSE(host.statusLines.empty());
-    EXPECT_EQ(host.statusLines.back().rfind(
-                  "Folded \"" + copy.filename().string() + "\" into the favorites: 1 added", 0),
-              0u)
-        << host.statusLines.back();
+    EXPECT_EQ(host.statusLines.back(),
+              "Folded another machine's favorites in: 1 added, 0 removed, 0 changed (\"" +
+                  copy.filename().string() + "\" is among the backups)");
     EXPECT_TRUE(modal.ErrorTexts().empty());
 }
 #endif
