@@ -63,6 +63,9 @@ EnvChanges SyncthingEnv(const Machine& m) {
     env["STNOUPGRADE"] = "1";
     env["STNODEFAULTFOLDER"] = "1";
     env["STNORESTART"] = "1";
+    // Without it 1.19 runs a monitor process above Syncthing even with --no-restart, and a
+    // SIGKILL of that pid would leave Syncthing itself running.
+    env["STMONITORED"] = "yes";
     for (const char* name : {"STGUIADDRESS", "STGUIAPIKEY", "all_proxy", "ALL_PROXY", "http_proxy",
                              "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
         env[name] = std::nullopt;
