@@ -38,8 +38,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUENDLE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# favorites sync loads libcurl when it talks to Syncthing, so the binaries do not name it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libcurl4)
 if(QUENDLE_GUI)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation2)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}, fonts-liberation2")
 endif()
 
 set(quendle_doc ${CMAKE_BINARY_DIR}/debian-doc)

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
@@ -50,20 +51,85 @@ bool IsLoopbackHost(std::string host) {
            std::equal(address, address + 16, loopback6);
 }
 
-using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+// libcurl, loaded when the tool first talks to Syncthing rather than linked: linked, it brings
+// some thirty libraries into every run of the tool, which would start several times slower
+// for a command that few runs use.
+struct TCurl {
+    decltype(&::curl_global_init) global_init;
+    decltype(&::curl_easy_strerror) easy_strerror;
+    decltype(&::curl_easy_escape) easy_escape;
+    decltype(&::curl_free) free;
+    decltype(&::curl_easy_init) easy_init;
+    decltype(&::curl_easy_cleanup) easy_cleanup;
+    decltype(&::curl_easy_setopt) easy_setopt;
+    decltype(&::curl_easy_perform) easy_perform;
+    decltype(&::curl_easy_getinfo) easy_getinfo;
+    decltype(&::curl_slist_append) slist_append;
+    decltype(&::curl_slist_free_all) slist_free_all;
+    decltype(&::curl_url) url;
+    decltype(&::curl_url_cleanup) url_cleanup;
+    decltype(&::curl_url_set) url_set;
+    decltype(&::curl_url_get) url_get;
+};
+
+TCurl LoadCurl() {
+    void* library = nullptr;
+    for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4"})
+        if ((library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL)))
+            break;
+    if (!library)
+        throw Error(std::string("talking to Syncthing needs libcurl (Debian's libcurl4): ") +
+                    ::dlerror());
+    const auto load = [library](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+        if (!function)
+            throw Error(std::string("the libcurl found lacks ") + name);
+    };
+    TCurl c{};
+    load(c.global_init, "curl_global_init");
+    load(c.easy_strerror, "curl_easy_strerror");
+    load(c.easy_escape, "curl_easy_escape");
+    load(c.free, "curl_free");
+    load(c.easy_init, "curl_easy_init");
+    load(c.easy_cleanup, "curl_easy_cleanup");
+    load(c.easy_setopt, "curl_easy_setopt");
+    load(c.easy_perform, "curl_easy_perform");
+    load(c.easy_getinfo, "curl_easy_getinfo");
+    load(c.slist_append, "curl_slist_append");
+    load(c.slist_free_all, "curl_slist_free_all");
+    load(c.url, "curl_url");
+    load(c.url_cleanup, "curl_url_cleanup");
+    load(c.url_set, "curl_url_set");
+    load(c.url_get, "curl_url_get");
+    return c;
+}
+
+// The loaded library, set up once; stays loaded for the life of the process.
+const TCurl& Curl() {
+    static const TCurl curl = [] {
+        const TCurl loaded = LoadCurl();
+        if (const CURLcode init = loaded.global_init(CURL_GLOBAL_DEFAULT); init != CURLE_OK)
+            throw Error(std::string("libcurl cannot start: ") + loaded.easy_strerror(init));
+        return loaded;
+    }();
+    return curl;
+}
+
+using UrlHandle = std::unique_ptr<CURLU, void (*)(CURLU*)>;
 
 // The host of an http or https URL; raises Error for anything else.
 std::string UrlHost(const std::string& url) {
-    const UrlHandle handle(curl_url(), curl_url_cleanup);
+    const TCurl& curl = Curl();
+    const UrlHandle handle(curl.url(), curl.url_cleanup);
     char* scheme = nullptr;
     char* host = nullptr;
     const bool parsed = handle &&
-                        curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-                        curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-                        curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK;
+                        curl.url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                        curl.url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+                        curl.url_get(handle.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK;
     const std::string schemeText = scheme ? scheme : "", hostText = host ? host : "";
-    curl_free(scheme);
-    curl_free(host);
+    curl.free(scheme);
+    curl.free(host);
     if (!parsed || (schemeText != "http" && schemeText != "https"))
         throw Error("\"" + url + "\" is no http or https URL of Syncthing's GUI");
     return hostText;
@@ -71,12 +137,6 @@ std::string UrlHost(const std::string& url) {
 
 std::string Where(const Gui& gui) {
     return gui.UnixSocket.empty() ? gui.Url : "the socket " + gui.UnixSocket;
-}
-
-void GlobalInit() {
-    static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (init != CURLE_OK)
-        throw Error(std::string("libcurl cannot start: ") + curl_easy_strerror(init));
 }
 
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* into) {
@@ -171,17 +231,17 @@ void UseUrl(Gui& gui, const std::string& url) {
 }
 
 std::string PathSegment(const std::string& text) {
-    GlobalInit();
-    char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
+    const TCurl& lib = Curl();
+    char* escaped = lib.easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
     if (!escaped)
         throw Error("libcurl cannot escape \"" + text + "\"");
     std::string segment = escaped;
-    curl_free(escaped);
+    lib.free(escaped);
     return segment;
 }
 
 Client::Client(Gui gui) : FGui(std::move(gui)) {
-    GlobalInit();
+    Curl();
 }
 
 nlohmann::json Client::Get(const std::string& path) const {
@@ -196,46 +256,46 @@ nlohmann::json Client::Send(const std::string& method, const std::string& path,
 
 nlohmann::json Client::Request(const std::string& method, const std::string& path,
                                const std::string* body) const {
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(),
-                                                                   curl_easy_cleanup);
+    const TCurl& lib = Curl();
+    const std::unique_ptr<CURL, void (*)(CURL*)> curl(lib.easy_init(), lib.easy_cleanup);
     if (!curl)
         throw Error("libcurl cannot start a request");
     CURL* c = curl.get();
-    curl_slist* headers = curl_slist_append(nullptr, ("X-API-Key: " + FGui.ApiKey).c_str());
-    headers = curl_slist_append(headers, "Content-Type: application/json");
-    const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(
-        headers, curl_slist_free_all);
+    curl_slist* headers = lib.slist_append(nullptr, ("X-API-Key: " + FGui.ApiKey).c_str());
+    headers = lib.slist_append(headers, "Content-Type: application/json");
+    const std::unique_ptr<curl_slist, void (*)(curl_slist*)> headerList(
+        headers, lib.slist_free_all);
     std::string answer;
     char error[CURL_ERROR_SIZE] = {};
     const std::string url = FGui.Url + path;
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+    lib.easy_setopt(c, CURLOPT_URL, url.c_str());
+    lib.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    lib.easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
     if (body) {
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
+        lib.easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
+        lib.easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
     }
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, RequestTimeoutMs);
+    lib.easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
+    lib.easy_setopt(c, CURLOPT_WRITEDATA, &answer);
+    lib.easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    lib.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
+    lib.easy_setopt(c, CURLOPT_TIMEOUT_MS, RequestTimeoutMs);
     if (!FGui.UnixSocket.empty())
-        curl_easy_setopt(c, CURLOPT_UNIX_SOCKET_PATH, FGui.UnixSocket.c_str());
+        lib.easy_setopt(c, CURLOPT_UNIX_SOCKET_PATH, FGui.UnixSocket.c_str());
     if (FGui.Loopback) {
         // This machine's own Syncthing: no proxy in between, and its certificate is the
         // self-signed one it made for itself, which no authority vouches for.
-        curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 0L);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
+        lib.easy_setopt(c, CURLOPT_NOPROXY, "*");
+        lib.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 0L);
+        lib.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
     }
-    if (const CURLcode rc = curl_easy_perform(c); rc != CURLE_OK)
+    if (const CURLcode rc = lib.easy_perform(c); rc != CURLE_OK)
         throw Error("Syncthing does not answer at " + Where(FGui) + " (" +
-                    (error[0] ? std::string(error) : curl_easy_strerror(rc)) + ")");
+                    (error[0] ? std::string(error) : lib.easy_strerror(rc)) + ")");
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    lib.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (status == 401 || status == 403)
         throw Error("Syncthing at " + Where(FGui) + " refuses the API key of " +
                     (FGui.Config.empty() ? std::string("its configuration") : FGui.Config) +
