@@ -62,6 +62,7 @@ TEST(SyncthingConfig, TheGuiAsConfigXmlNamesIt) {
             EXPECT_NE(std::string(e.what()).find((dir / "config.xml").string()), std::string::npos);
         }
     }
+    fs::remove_all(dir);
 }
 
 } // namespace
