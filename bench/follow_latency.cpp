@@ -3,6 +3,7 @@
 // separate `favorites rename` processes. For each, the time from the save (the registry file's
 // modification time) to the moment the Favorites menu shows the new alias; prints the median
 // and the worst. Usage: follow_latency [FAVORITES [CHANGES]] (defaults 1000 and 50).
+#include "BenchMenu.h"
 #include "Favorite.h"
 #include "IdeWindow.h"
 #include "Registry.h"
@@ -39,15 +40,6 @@ Clock::time_point Modified(const std::string& file) {
     ::stat(file.c_str(), &st);
     return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
         std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-}
-
-bool MenuShows(QMenuBar* bar, const QString& text) {
-    const QMenu* menu = bar->findChild<QMenu*>(QStringLiteral("FavoriteMenu"));
-    if (!menu)
-        return false;
-    const QList<QAction*> actions = menu->actions();
-    return std::any_of(actions.begin(), actions.end(),
-                       [&](const QAction* a) { return a->text().endsWith(text); });
 }
 
 } // namespace
@@ -95,13 +87,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const Clock::time_point saved = Modified(registry);
-        // Waits for events, not on a timer of its own: the check runs after each one.
-        QTimer limit;
-        limit.setSingleShot(true);
-        limit.start(10000);
-        while (!MenuShows(window.menuBar(), alias) && limit.isActive())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (!limit.isActive()) {
+        if (!bench::WaitForMenu(window.menuBar(), alias, 10000)) {
             std::fprintf(stderr, "change %d never reached the menu\n", i);
             return 1;
         }

@@ -4,6 +4,7 @@
 // window and the Favorites expert on B's registry file), and ADDS runs of `favorites add` on
 // machine A. For each, the time from the start of the command to the moment B's Favorites menu
 // shows the new entry; prints the median and the worst. Usage: sync_latency [ADDS] (default 10).
+#include "BenchMenu.h"
 #include "Favorite.h"
 #include "IdeWindow.h"
 #include "Registry.h"
@@ -24,15 +25,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool MenuShows(QMenuBar* bar, const QString& text) {
-    const QMenu* menu = bar->findChild<QMenu*>(QStringLiteral("FavoriteMenu"));
-    if (!menu)
-        return false;
-    const QList<QAction*> actions = menu->actions();
-    return std::any_of(actions.begin(), actions.end(),
-                       [&](const QAction* a) { return a->text().endsWith(text); });
-}
 
 // Runs `favorites add` on the machine; false (after saying why) when it fails.
 bool AddOn(const synctest::Machine& m, const synctest::fs::path& root, const std::string& alias) {
@@ -92,13 +84,7 @@ int main(int argc, char** argv) {
                 result = 1;
                 break;
             }
-            // Waits for events, not on a timer of its own: the check runs after each one.
-            QTimer limit;
-            limit.setSingleShot(true);
-            limit.start(30000);
-            while (!MenuShows(window.menuBar(), QString::fromStdString(alias)) && limit.isActive())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            if (!limit.isActive()) {
+            if (!bench::WaitForMenu(window.menuBar(), QString::fromStdString(alias), 30000)) {
                 std::fprintf(stderr, "add %d never reached B's menu\n", i);
                 result = 1;
                 break;
