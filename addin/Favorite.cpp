@@ -378,8 +378,7 @@ void TFavoriteExpert::StoredValueChanged() {
 
 bool TFavoriteExpert::FoldAndFollow() noexcept {
     try {
-        if (ConflictCopiesWaiting())
-            ShowFolded(DescribeFold(FoldConflictCopies(FFavoriteItems->GetSection()), false));
+        ShowFolded(DescribeFold(FoldConflictCopies(FFavoriteItems->GetSection()), false));
     } catch (const std::exception& e) {
         ShowFolded({std::string("The favorites from another machine could not be folded in: ") +
                     e.what()});

@@ -73,6 +73,14 @@ std::vector<std::uint64_t> NextLineage(std::uint64_t written, std::span<const st
     return lineage;
 }
 
+std::vector<std::uint64_t> LineageOf(std::span<const std::uint8_t> items,
+                                     std::vector<std::uint64_t> stored) {
+    if (items.empty())
+        return stored;
+    const std::uint64_t own = LineageHash(items);
+    return !stored.empty() && stored.front() == own ? stored : NextLineage(own, stored);
+}
+
 int TFoldReport::Folded() const {
     return static_cast<int>(std::count_if(Copies.begin(), Copies.end(),
                                           [](const TFoldedCopy& c) { return c.Error.empty(); }));
@@ -109,9 +117,7 @@ TSide ReadCopy(const std::string& file, const std::string& keyName) {
         } catch (const EReadError& e) {
             throw Exception("its favorites cannot be read: " + e.Message());
         }
-        const std::uint64_t own = LineageHash(copy.Bytes);
-        if (copy.Lineage.empty() || copy.Lineage.front() != own)
-            copy.Lineage = NextLineage(own, copy.Lineage);
+        copy.Lineage = LineageOf(copy.Bytes, std::move(copy.Lineage));
     }
     return copy;
 }
@@ -336,7 +342,7 @@ TFoldReport FoldOnce(const std::string& section, const std::vector<std::string>&
     TStored stored = ReadStored(section);
     TSide original; // the file as stored
     original.Bytes = stored.Bytes;
-    original.Lineage = stored.Lineage;
+    original.Lineage = LineageOf(stored.Bytes, stored.Lineage);
     std::string unreadable;
     if (!stored.Binary)
         unreadable = "the stored favorites are not a binary value";
@@ -400,7 +406,7 @@ TFoldReport FoldOnce(const std::string& section, const std::vector<std::string>&
 
     TSaveReport save;
     TSaveBackups backups(section, save);
-    std::vector<std::uint64_t> lineage = stored.Lineage;
+    std::vector<std::uint64_t> lineage = original.Lineage;
     if (report.Changed) {
         save.Changed = true;
         if (stored.Present())
@@ -443,13 +449,9 @@ TFoldReport FoldConflictCopiesLocked(const std::string& section, bool dryRun) {
     }
 }
 
-bool ConflictCopiesWaiting() {
-    return !RegistryConflictCopies().empty();
-}
-
 TFoldReport FoldConflictCopies(const std::string& section, bool dryRun) {
     // Reading writes nothing, not even the lock file; without copies there is nothing to do.
-    if (dryRun || !ConflictCopiesWaiting())
+    if (dryRun || RegistryConflictCopies().empty())
         return FoldConflictCopiesLocked(section, dryRun);
     const TRegistryLock lock(section);
     return FoldConflictCopiesLocked(section, false);

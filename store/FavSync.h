@@ -26,6 +26,10 @@ inline constexpr std::size_t LineageLength = 32;
 std::uint64_t LineageHash(std::span<const std::uint8_t> items);
 // The lineage a value holds; empty for a missing or malformed one.
 std::vector<std::uint64_t> ParseLineage(std::span<const std::uint8_t> value);
+// The lineage of the Items value `items` whose stored lineage is `stored`: that, with the
+// value's own hash first when it lacks it (a value an older build wrote).
+std::vector<std::uint64_t> LineageOf(std::span<const std::uint8_t> items,
+                                     std::vector<std::uint64_t> stored);
 std::vector<std::uint8_t> LineageBytes(std::span<const std::uint64_t> lineage);
 // The lineage of a value written over a value of lineage `before` (and, for a fold, of
 // `folded` too): the new hash first, then the others in order without repeats, at most
@@ -64,9 +68,8 @@ struct TFoldReport {
 // is written or moved. Two machines folding the same copies into the same file write the
 // same bytes. Raises ERegistryException when the stored value cannot be read or written.
 TFoldReport FoldConflictCopies(const std::string& section, bool dryRun = false);
-// True when conflict copies of the registry file wait beside it.
-bool ConflictCopiesWaiting();
-// FoldConflictCopies for a caller that holds the registry lock already (a save).
+// FoldConflictCopies for a caller that holds the registry lock already (a save). Without
+// copies both return at once, having listed the folder and taken no lock.
 TFoldReport FoldConflictCopiesLocked(const std::string& section, bool dryRun = false);
 
 // One line per copy, for the tool and the IDE's status bar:

@@ -30,12 +30,6 @@ TStored ReadStored(const std::string& section) {
     if (const std::optional<TRegValue> lineage = stored.Key->ReadValue(std::string(sLineageIdent));
         lineage && lineage->Kind == TRegValueKind::Binary)
         stored.Lineage = ParseLineage(lineage->Data);
-    // A value written without a lineage (by an older build) descends at least from itself.
-    if (stored.Binary && !stored.Bytes.empty()) {
-        const std::uint64_t own = LineageHash(stored.Bytes);
-        if (stored.Lineage.empty() || stored.Lineage.front() != own)
-            stored.Lineage = NextLineage(own, stored.Lineage);
-    }
     return stored;
 }
 
@@ -50,7 +44,7 @@ TRegValue BinaryValue(std::string_view name, const std::vector<std::uint8_t>& by
 std::vector<std::uint64_t> Store(TStored& stored, const std::vector<std::uint8_t>& bytes,
                                  const std::vector<std::uint64_t>* given) {
     std::vector<std::uint64_t> lineage =
-        given ? *given : NextLineage(LineageHash(bytes), stored.Lineage);
+        given ? *given : NextLineage(LineageHash(bytes), LineageOf(stored.Bytes, stored.Lineage));
     const TRegValue values[] = {BinaryValue(sFavIdent, bytes),
                                 BinaryValue(sLineageIdent, LineageBytes(lineage))};
     stored.Key->WriteBinaryValues(values, true);
@@ -105,13 +99,20 @@ using namespace storedvalue;
 void Replace(TStored& stored, const std::vector<std::uint8_t>& bytes, bool backupRequired,
              TSaveBackups& backups, TSaveReport& report) {
     report.Changed = !(stored.Binary && stored.Bytes == bytes);
-    std::vector<std::uint64_t> lineage = stored.Lineage;
+    std::vector<std::uint64_t> lineage; // thinning keeps what it names, once a value is stored
     if (report.Changed) {
         if (stored.Present())
             report.StoredBackup = backups.Keep(*stored.Value, backupRequired);
         lineage = Store(stored, bytes);
     }
     backups.Stored(lineage);
+}
+
+// A save's report with what the fold of conflict copies before it did.
+TSaveReport WithFold(TSaveReport report, const TFoldReport& fold) {
+    report.Folded = DescribeFold(fold);
+    report.FoldedBrief = DescribeFold(fold, false);
+    return report;
 }
 
 // Runs a step that reads the stored value and replaces it, again while the file it read is
@@ -267,9 +268,7 @@ TSaveReport TFavoriteItems::SaveToReg() {
         FLoadedValue = target;
         return report;
     });
-    report.Folded = DescribeFold(fold);
-    report.FoldedBrief = DescribeFold(fold, false);
-    return report;
+    return WithFold(std::move(report), fold);
 }
 
 TSaveReport ReplaceStoredValue(const std::string& section, const std::vector<std::uint8_t>& bytes) {
@@ -282,7 +281,5 @@ TSaveReport ReplaceStoredValue(const std::string& section, const std::vector<std
         Replace(stored, bytes, true, backups, report);
         return report;
     });
-    report.Folded = DescribeFold(fold);
-    report.FoldedBrief = DescribeFold(fold, false);
-    return report;
+    return WithFold(std::move(report), fold);
 }

@@ -21,7 +21,7 @@ struct TStored {
     std::optional<TRegValue> Value;  // as stored; empty when missing
     std::vector<std::uint8_t> Bytes; // its binary data (empty for a value of another type)
     bool Binary = true;              // missing, or a binary value
-    std::vector<std::uint64_t> Lineage; // of the stored value, its own hash first
+    std::vector<std::uint64_t> Lineage; // as stored (none for a value an older build wrote)
     // Something is stored that a replacement would lose (an empty value holds nothing).
     bool Present() const { return Value && !(Binary && Bytes.empty()); }
 };

@@ -27,7 +27,7 @@ std::mutex gFileMutex;
 std::string gFileOverride;
 std::string gRootOverride;
 std::chrono::milliseconds gGapWait = DefaultRegistryGapWait;
-std::set<std::string> gSeenFiles; // registry files (resolved) this process has read
+std::set<std::string> gSeenFiles; // registry files (as named) this process has read
 
 std::string Environment(const char* name) {
     const char* v = std::getenv(name);
@@ -168,14 +168,14 @@ namespace {
 #ifndef _WIN32
 // Whether the registry file existed before: this process read it, or a save left its lock
 // file or backups. Such a file that is missing is most likely being replaced.
-bool Existed(const std::string& resolved) {
+bool Existed(const std::string& file) {
     {
         std::lock_guard lock(gFileMutex);
-        if (gSeenFiles.count(resolved))
+        if (gSeenFiles.count(file))
             return true;
     }
     std::error_code ec;
-    return std::filesystem::exists(resolved + ".lock", ec) ||
+    return std::filesystem::exists(ResolvedRegistryFile() + ".lock", ec) ||
            std::filesystem::exists(DefaultBackupFolder(), ec);
 }
 
@@ -184,8 +184,7 @@ bool Existed(const std::string& resolved) {
 // RegistryGapWait, rather than read as holding nothing.
 TRegDocument LoadRegistryDocument(const std::string& file, TFileIdentity& identity) {
     TRegDocument document = LoadRegFile(file, &identity);
-    const std::string resolved = ResolvedRegistryFile();
-    if (!identity.Exists && Existed(resolved)) {
+    if (!identity.Exists && Existed(file)) {
         std::chrono::milliseconds wait;
         {
             std::lock_guard lock(gFileMutex);
@@ -199,7 +198,7 @@ TRegDocument LoadRegistryDocument(const std::string& file, TFileIdentity& identi
     }
     if (identity.Exists) {
         std::lock_guard lock(gFileMutex);
-        gSeenFiles.insert(resolved);
+        gSeenFiles.insert(file);
     }
     return document;
 }
@@ -437,21 +436,18 @@ void TRegIniFile::WriteBinaryData(const std::string& name, const std::uint8_t* d
     // Re-read so that changes other programs made to the file since the key was opened
     // survive; a file that no longer parses is left alone. The lock keeps another writer
     // from replacing the file between the re-read and the save.
-    const TRegistryLock lock(FImpl->Key);
-    const std::string file = ResolvedRegistryFile();
-    // No save of the file is under way while the lock is held: what one left is litter.
-    RemoveLeftoverTempFiles(file);
     TRegValue value;
     value.Name = name;
     value.Kind = TRegValueKind::Binary;
     if (size > 0)
         value.Data.assign(data, data + size);
-    FImpl->Document = SaveRegFileValue(file, FImpl->Key, value);
+    WriteBinaryValues(std::span<const TRegValue>(&value, 1), false);
 }
 
 void TRegIniFile::WriteBinaryValues(std::span<const TRegValue> values, bool unchangedSinceRead) {
     const TRegistryLock lock(FImpl->Key);
     const std::string file = ResolvedRegistryFile();
+    // No save of the file is under way while the lock is held: what one left is litter.
     RemoveLeftoverTempFiles(file);
     FImpl->Document =
         SaveRegFileValues(file, FImpl->Key, values, unchangedSinceRead ? &FImpl->Read : nullptr);

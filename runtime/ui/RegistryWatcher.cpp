@@ -4,6 +4,7 @@
 #include "Registry.h"
 
 #include <algorithm>
+#include <optional>
 
 #ifdef _WIN32
 #include <QWinEventNotifier>
@@ -66,17 +67,15 @@ struct RegistryWatcher::Impl {
     QString File;
     QString Folder; // the registry file's folder, or its nearest ancestor that exists
     QFileSystemWatcher Watcher;
-    TFileIdentity Told; // the registry file as it was when the last delivery began
-    bool Delivered = false;
+    std::optional<TFileIdentity> Told; // the registry file when the last delivery began
 
     // Whether there is something to tell: the file is another version than at the last
     // delivery, or a conflict copy waits beside it. Remembers the version when there is.
     bool Worth() {
         const TFileIdentity now = FileIdentity(File.toStdString());
-        if (Delivered && now == Told && RegistryConflictCopies().empty())
+        if (Told == now && RegistryConflictCopies().empty())
             return false;
         Told = now;
-        Delivered = true;
         return true;
     }
 

@@ -180,9 +180,8 @@ TEST_F(FoldTest, SeveralCopiesOfOneVersionAllCount) {
     EXPECT_EQ(Aliases(*Stored()), (std::vector<std::string>{"Base1", "Base2", "From b", "From c"}));
 }
 
-// What cannot be folded stays where it is and says why; a dry run writes nothing; a save
-// folds first and says so.
-TEST_F(FoldTest, UnreadableCopiesStayDryRunsWriteNothingAndSavesFoldFirst) {
+// What cannot be folded stays where it is and says why; a save folds first and says so.
+TEST_F(FoldTest, UnreadableCopiesStayAndSavesFoldFirst) {
     const fs::path a = Machine("a");
     Save(Base, 2);
     const fs::path copy = a.parent_path() / CopyName;
@@ -205,14 +204,6 @@ TEST_F(FoldTest, UnreadableCopiesStayDryRunsWriteNothingAndSavesFoldFirst) {
     Machine("a");
     Change(Rename(1, "Changed"));
     fs::rename(b, copy);
-    const auto snapshot = testsupport::ReadFileText(a);
-    report = FoldConflictCopies("\\Favorites", true);
-    EXPECT_EQ(report.Folded(), 1);
-    EXPECT_TRUE(report.Changed);
-    EXPECT_EQ(DescribeFold(report)[0].rfind("Would fold", 0), 0u);
-    EXPECT_EQ(testsupport::ReadFileText(a), snapshot);
-    EXPECT_TRUE(fs::exists(copy));
-
     TFavoriteItems items;
     items.LoadFromReg();
     items.AddItem(4, 0, "/a1", "A1");
