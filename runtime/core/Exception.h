@@ -1,6 +1,7 @@
 // Exception classes of the component runtime stand-in.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <string>
 
@@ -47,6 +48,17 @@ public:
 class ERegistryException : public Exception {
 public:
     using Exception::Exception;
+};
+
+// Raised when a .reg file cannot be parsed: the message starts "line N: ", and Line() is N,
+// counted from 1, so that a caller can act on the line without reading the text.
+class ERegFileParseError : public ERegistryException {
+public:
+    ERegFileParseError(std::size_t line, const std::string& what);
+    std::size_t Line() const noexcept { return FLine; }
+
+private:
+    std::size_t FLine;
 };
 
 // Raises EAssertionFailed when the condition does not hold.

@@ -71,3 +71,45 @@ std::string Utf8FromBytes(std::string_view s) {
     }
     return out;
 }
+
+void DecodeUtf16(std::span<const std::uint8_t> bytes, std::string& out) {
+    out.clear();
+    const std::size_t n = bytes.size() / 2;
+    const auto unit = [&](std::size_t k) {
+        return static_cast<std::uint32_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+        std::uint32_t cp = unit(k);
+        if (cp >= 0xD800 && cp <= 0xDBFF && k + 1 < n) {
+            const std::uint32_t low = unit(k + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                ++k;
+            }
+        }
+        AppendUtf8(out, cp);
+    }
+}
+
+void AppendUtf16(std::vector<std::uint8_t>& out, std::string_view text) {
+    const auto unit = [&](std::uint32_t u) {
+        out.push_back(static_cast<std::uint8_t>(u & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(u >> 8));
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        std::uint32_t cp = 0;
+        std::size_t len = DecodeUtf8(text, i, true, cp);
+        if (len == 0) { // not UTF-8: the byte as Latin-1, as the reader takes it
+            cp = static_cast<unsigned char>(text[i]);
+            len = 1;
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit(0xD800 + (cp >> 10));
+            unit(0xDC00 + (cp & 0x3FF));
+        } else {
+            unit(cp);
+        }
+    }
+}

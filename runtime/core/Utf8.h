@@ -1,11 +1,13 @@
-// UTF-8 encoding and decoding of single code points, and of 8-bit text that may or may not
-// be UTF-8 (records written on Windows hold 8-bit text).
+// UTF-8 encoding and decoding of single code points, of 8-bit text that may or may not be
+// UTF-8 (records written on Windows hold 8-bit text), and of UTF-16LE (.reg files).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Appends code point cp as UTF-8.
 void AppendUtf8(std::string& out, std::uint32_t cp);
@@ -15,3 +17,9 @@ void AppendUtf8(std::string& out, std::uint32_t cp);
 std::size_t DecodeUtf8(std::string_view s, std::size_t i, bool surrogates, std::uint32_t& cp);
 // The bytes as UTF-8: kept where they form UTF-8, every other byte taken as Latin-1.
 std::string Utf8FromBytes(std::string_view bytes);
+// UTF-16LE units (an even number of bytes) to UTF-8, into `out`; unpaired surrogates are
+// kept as they are.
+void DecodeUtf16(std::span<const std::uint8_t> bytes, std::string& out);
+// Appends the text as UTF-16LE; bytes that do not form UTF-8 are taken as Latin-1, as
+// Utf8FromBytes takes them.
+void AppendUtf16(std::vector<std::uint8_t>& out, std::string_view text);
