@@ -320,14 +320,8 @@ TRegDocument ParseDamagedRegFile(std::span<const std::uint8_t> bytes, int& dropp
     for (;;) {
         try {
             return ParseRegFile(text);
-        } catch (const ERegistryException& e) {
-            // The parser names the line it could not read: "line 9: ...".
-            const std::string message = e.Message();
-            const std::size_t at = message.find("line ");
-            std::size_t line = 0;
-            for (std::size_t i = at == std::string::npos ? message.size() : at + 5;
-                 i < message.size() && message[i] >= '0' && message[i] <= '9'; ++i)
-                line = line * 10 + static_cast<std::size_t>(message[i] - '0');
+        } catch (const ERegFileParseError& e) {
+            const std::size_t line = e.Line();
             if (line < 2) // the header is no damage this can mend
                 throw;
             // That line goes, from the end of the line before it to its own end.

@@ -179,7 +179,8 @@ TEST(RegFile, RefusesWhatItCannotReadNamingTheLine) {
         try {
             ParseRegFile(B(c.text));
             ADD_FAILURE() << "accepted";
-        } catch (const ERegistryException& e) {
+        } catch (const ERegFileParseError& e) {
+            EXPECT_EQ(e.Line(), static_cast<std::size_t>(c.line));
             EXPECT_EQ(e.Message().rfind("line " + std::to_string(c.line) + ": ", 0), 0u)
                 << e.Message();
             EXPECT_NE(e.Message().find(c.says), std::string::npos) << e.Message();
@@ -187,17 +188,18 @@ TEST(RegFile, RefusesWhatItCannotReadNamingTheLine) {
     }
     struct Odd {
         std::string text;
-        const char* line;
+        std::size_t line;
     };
-    for (const Odd& c :
-         {Odd{"", "line 1:"}, Odd{"REGEDIT4", "line 1:"}, Odd{"REGEDIT4\r\n", "line 2:"}}) {
+    for (const Odd& c : {Odd{"", 1}, Odd{"REGEDIT4", 1}, Odd{"REGEDIT4\r\n", 2}}) {
         std::vector<std::uint8_t> odd = Utf16(c.text);
         odd.push_back('[');
         try {
             ParseRegFile(odd);
             ADD_FAILURE() << "accepted half a UTF-16 character";
-        } catch (const ERegistryException& e) {
-            EXPECT_EQ(e.Message().rfind(c.line, 0), 0u) << e.Message();
+        } catch (const ERegFileParseError& e) {
+            EXPECT_EQ(e.Line(), c.line);
+            EXPECT_EQ(e.Message().rfind("line " + std::to_string(c.line) + ": ", 0), 0u)
+                << e.Message();
         }
     }
 }
