@@ -1,6 +1,7 @@
 #include "About.h"
 #include "AboutWnd.h"
 #include "Desktop.h"
+#include "FormDump.h"
 #include "QtPrinters.h"
 #include "ScriptedModal.h"
 
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sstream>
 #include <stdexcept>
 
 using ui::ScriptedModalInteraction;
@@ -37,35 +40,14 @@ TEST(About, FormControlsAndTexts) {
     EXPECT_EQ(wnd.size(), QSize(289, 318));
     EXPECT_EQ(wnd.minimumSize(), wnd.maximumSize());
 
-    const struct {
-        const char* name;
-        QRect bounds;
-        const char* text; // nullptr: no text
-    } controls[] = {
-        {"bvlOuter", {8, 8, 76, 201}, nullptr},
-        {"imgApp", {9, 9, 74, 200}, nullptr},
-        {"lblAppName", {96, 8, 133, 13}, "Pindrake Add-In ®"},
-        {"lblVersionInfo", {96, 24, 38, 13}, "Version:"},
-        {"lblVersion", {136, 24, 106, 13}, "1.0.2000 (Build: 1)"},
-        {"lblCompany", {184, 48, 98, 13}, "Quarvel Inc."},
-        {"bvlSep", {8, 216, 273, 9}, nullptr},
-        {"lblWarning", {8, 224, 273, 61}, nullptr},
-        {"btnSysInfo", {128, 288, 73, 23}, "System Info..."},
-        {"btnOk", {208, 288, 73, 23}, "OK"},
-    };
-    for (const auto& c : controls) {
-        SCOPED_TRACE(c.name);
-        auto* control = wnd.findChild<QWidget*>(QString::fromLatin1(c.name));
-        ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->geometry(), c.bounds);
-        if (!c.text)
-            continue;
-        if (auto* label = qobject_cast<QLabel*>(control)) {
-            EXPECT_EQ(label->text(), QString::fromUtf8(c.text));
-            // A single-line text must not be clipped by its fixed bounds.
-            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), c.bounds.width());
-        } else {
-            EXPECT_EQ(qobject_cast<QPushButton*>(control)->text(), QString::fromUtf8(c.text));
+    // Every control's place, parent and text.
+    const std::string diff = CompareWithGolden(DumpForm(wnd), FORM_GOLDEN_DIR "/AboutWnd.form.txt");
+    EXPECT_TRUE(diff.empty()) << diff;
+    // A single-line text must not be clipped by its fixed bounds.
+    for (const QLabel* label : wnd.findChildren<QLabel*>()) {
+        if (!label->wordWrap()) {
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                << label->objectName().toStdString();
         }
     }
 
@@ -82,6 +64,43 @@ TEST(About, FormControlsAndTexts) {
 
     EXPECT_TRUE(wnd.btnOk->isDefault());
     EXPECT_EQ(wnd.btnOk->nextInFocusChain(), wnd.btnSysInfo);
+}
+
+// A control moved, resized, re-captioned, renamed, put in another parent or gone fails the
+// golden comparison, with its line shown as it was and as it is.
+TEST(About, EveryChangedControlShowsInTheGoldenDiff) {
+    const std::string golden = DumpForm(TAboutWnd());
+    const struct {
+        const char* change;
+        std::function<void(TAboutWnd&)> apply;
+        std::string was, now; // the line before and after; now empty when it goes
+    } cases[] = {
+        {"moved", [](TAboutWnd& w) { w.btnOk->move(209, 288); },
+         "  btnOk QPushButton 208,288 73x23 \"OK\"", "  btnOk QPushButton 209,288 73x23 \"OK\""},
+        {"resized", [](TAboutWnd& w) { w.bvlSep->resize(273, 10); }, "  bvlSep QWidget 8,216 273x9",
+         "  bvlSep QWidget 8,216 273x10"},
+        {"re-captioned", [](TAboutWnd& w) { w.lblVersionInfo->setText("Version"); },
+         "  lblVersionInfo QLabel 96,24 38x13 \"Version:\"",
+         "  lblVersionInfo QLabel 96,24 38x13 \"Version\""},
+        {"renamed", [](TAboutWnd& w) { w.imgApp->setObjectName("imgLogo"); },
+         "  imgApp QLabel 9,9 74x200", "  imgLogo QLabel 9,9 74x200"},
+        {"another parent", [](TAboutWnd& w) { w.imgApp->setParent(w.bvlOuter); },
+         "  imgApp QLabel 9,9 74x200", "    imgApp QLabel 9,9 74x200"},
+        {"gone", [](TAboutWnd& w) { delete w.lblCompany; },
+         "  lblCompany QLabel 184,48 98x13 \"Quarvel Inc.\"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        TAboutWnd wnd;
+        c.apply(wnd);
+        std::string expected;
+        std::istringstream lines(golden);
+        for (std::string line; std::getline(lines, line);)
+            expected += line != c.was
+                            ? "  " + line + "\n"
+                            : "- " + c.was + "\n" + (c.now.empty() ? "" : "+ " + c.now + "\n");
+        EXPECT_EQ(LineDiff(golden, DumpForm(wnd)), expected);
+    }
 }
 
 TEST(About, EnterAndEscapeCloseTheBox) {

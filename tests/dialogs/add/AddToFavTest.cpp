@@ -2,6 +2,7 @@
 #include "AddToFav.h"
 #include "AddToFavoritesWnd.h"
 #include "Exception.h"
+#include "FormDump.h"
 #include "Paths.h"
 #include "QtPrinters.h"
 #include "ScriptedModal.h"
@@ -157,62 +158,21 @@ TEST_F(AddToFavTest, FormControlsAtTheirBoundsInTabOrder) {
     EXPECT_EQ(wnd.minimumSize(), wnd.maximumSize());
     EXPECT_EQ(wnd.font().family(), QStringLiteral("Liberation Sans"));
 
-    const struct {
-        const char* name;
-        const char* parent;
-        QRect bounds;
-        QString text; // caption, or the items joined by '|'
-    } controls[] = {
-        {"btnOk", "AddToFavoritesWnd", {219, 214, 75, 23}, "OK"},
-        {"btnCancel", "AddToFavoritesWnd", {300, 214, 75, 23}, "Cancel"},
-        {"btnHelp", "AddToFavoritesWnd", {382, 214, 75, 23}, "&Help"},
-        {"gbAdd", "AddToFavoritesWnd", {8, 4, 449, 152}, "&Add:"},
-        {"btnItem", "gbAdd", {418, 81, 22, 21}, ""},
-        {"btnGroup", "gbAdd", {418, 122, 22, 21}, ""},
-        {"rdoCurrentProject", "gbAdd", {8, 16, 433, 17}, "Current &Project: %s."},
-        {"rdoCurrentFile", "gbAdd", {8, 40, 433, 17}, "Current &File: %s."},
-        {"rdoItem", "gbAdd", {8, 64, 113, 17}, "&Item:"},
-        {"edtItem", "gbAdd", {208, 81, 209, 21}, ""},
-        {"cmbItem", "gbAdd", {24, 81, 177, 21}, "File|Folder"},
-        {"rdoGroup", "gbAdd", {8, 105, 113, 17}, "&Group:"},
-        {"edtGroup", "gbAdd", {208, 122, 209, 21}, ""},
-        {"cmbGroup",
-         "gbAdd",
-         {24, 122, 177, 21},
-         "Selected Files|All Files (*.dpr;*.bpg;*.dpk;*.pas)|Projects (*.dpr;*.bpg)|Libraries "
-         "(*.dpk)|Units (*.pas)"},
-        {"gbAlias", "AddToFavoritesWnd", {8, 159, 449, 46}, "Alia&s:"},
-        {"edtAlias", "gbAlias", {8, 16, 432, 21}, ""},
-    };
-    for (const auto& c : controls) {
-        SCOPED_TRACE(c.name);
-        auto* control = wnd.findChild<QWidget*>(QString::fromLatin1(c.name));
-        ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->parentWidget()->objectName(), QString::fromLatin1(c.parent));
-        EXPECT_EQ(control->geometry(), c.bounds);
-        QString text;
-        if (auto* button = qobject_cast<QAbstractButton*>(control))
-            text = button->text();
-        else if (auto* box = qobject_cast<QGroupBox*>(control))
-            text = box->title();
-        else if (auto* edit = qobject_cast<QLineEdit*>(control))
-            text = edit->text();
-        else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-            QStringList items;
-            for (int i = 0; i < combo->count(); ++i)
-                items << combo->itemText(i);
-            text = items.join(u'|');
-            EXPECT_FALSE(combo->isEditable());
-            // Every entry fits the closed box's text area in the forms' font.
-            QStyleOptionComboBox option;
-            option.initFrom(combo);
-            const QRect area = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                              QStyle::SC_ComboBoxEditField, combo);
-            for (const QString& item : items)
-                EXPECT_LE(combo->fontMetrics().horizontalAdvance(item), area.width())
-                    << item.toStdString();
-        }
-        EXPECT_EQ(text, c.text);
+    // Every control's place, parent and text (a list's items joined by '|').
+    const std::string diff =
+        CompareWithGolden(DumpForm(wnd), FORM_GOLDEN_DIR "/AddToFavoritesWnd.form.txt");
+    EXPECT_TRUE(diff.empty()) << diff;
+    for (QComboBox* combo : wnd.findChildren<QComboBox*>()) {
+        SCOPED_TRACE(combo->objectName().toStdString());
+        EXPECT_FALSE(combo->isEditable());
+        // Every entry fits the closed box's text area in the forms' font.
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        const QRect area = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                          QStyle::SC_ComboBoxEditField, combo);
+        for (int i = 0; i < combo->count(); ++i)
+            EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->itemText(i)), area.width())
+                << combo->itemText(i).toStdString();
     }
 
     // The speed buttons show the folder greyed while disabled.

@@ -1,5 +1,6 @@
 #include "EditFav.h"
 #include "EditFavFixture.h"
+#include "FormDump.h"
 #include "QtPrinters.h"
 
 #include <QApplication>
@@ -19,27 +20,14 @@ TEST_F(EditFavTest, FormControlsBoundsCaptionsAndTabOrder) {
     EXPECT_EQ(form.size(), QSize(547, 286));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_EQ(TEditFavoritesWnd::FormHelpContext, 130);
-    const struct {
-        const char* name;
-        const char* parent;
-        QRect bounds;
-        const char* caption; // nullptr: none
-    } controls[] = {
-        {"gbGroups", "EditFavoritesWnd", {8, 8, 145, 236}, "&Groups"},
-        {"tvGroups", "gbGroups", {8, 16, 129, 212}, nullptr},
-        {"gbItems", "EditFavoritesWnd", {160, 8, 379, 236}, "&Items"},
-        {"grdItems", "gbItems", {8, 16, 281, 212}, nullptr},
-        {"btnOpen", "gbItems", {296, 16, 75, 23}, "O&pen"},
-        {"btnAdd", "gbItems", {296, 55, 75, 23}, "&Add..."},
-        {"btnEdit", "gbItems", {296, 86, 75, 23}, "&Edit..."},
-        {"btnDelete", "gbItems", {296, 117, 75, 23}, "&Delete"},
-        {"btnUp", "gbItems", {296, 174, 75, 23}, "&Up"},
-        {"btnDown", "gbItems", {296, 205, 75, 23}, "Dow&n"},
-        {"btnOk", "EditFavoritesWnd", {215, 253, 75, 23}, "&OK"},
-        {"btnCancel", "EditFavoritesWnd", {298, 253, 75, 23}, "&Cancel"},
-        {"btnHelp", "EditFavoritesWnd", {381, 253, 75, 23}, "&Help"},
-        {"btnAbout", "EditFavoritesWnd", {464, 253, 75, 23}, "A&bout"},
-    };
+    // Every control's place, parent and caption.
+    const std::string diff =
+        CompareWithGolden(DumpForm(form), FORM_GOLDEN_DIR "/EditFavoritesWnd.form.txt");
+    EXPECT_TRUE(diff.empty()) << diff;
+    for (QPushButton* button : form.findChildren<QPushButton*>()) {
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text().remove('&')), 65)
+            << button->objectName().toStdString();
+    }
     // The next control Tab goes to, disabled ones included.
     const auto nextTabStop = [](QWidget* w) {
         do
@@ -47,28 +35,12 @@ TEST_F(EditFavTest, FormControlsBoundsCaptionsAndTabOrder) {
         while (!(w->focusPolicy() & Qt::TabFocus));
         return w;
     };
-    QWidget* previous = nullptr;
-    for (const auto& c : controls) {
-        SCOPED_TRACE(c.name);
-        auto* control = form.findChild<QWidget*>(QString::fromLatin1(c.name));
-        ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->parentWidget()->objectName(), c.parent);
-        EXPECT_EQ(control->geometry(), c.bounds);
-        if (auto* box = qobject_cast<QGroupBox*>(control)) {
-            EXPECT_EQ(box->title(), c.caption);
-        }
-        if (auto* button = qobject_cast<QPushButton*>(control)) {
-            EXPECT_EQ(button->text(), c.caption);
-            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text().remove('&')), 65);
-        }
-        // Tab goes through the focusable controls in the table's order.
-        if (control->focusPolicy() & Qt::TabFocus) {
-            if (previous) {
-                EXPECT_EQ(nextTabStop(previous), control);
-            }
-            previous = control;
-        }
-    }
+    QWidget* const tabOrder[] = {
+        form.tvGroups, form.grdItems, form.btnOpen, form.btnAdd,    form.btnEdit, form.btnDelete,
+        form.btnUp,    form.btnDown,  form.btnOk,   form.btnCancel, form.btnHelp, form.btnAbout,
+    };
+    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
+        EXPECT_EQ(nextTabStop(tabOrder[i])->objectName(), tabOrder[i + 1]->objectName());
     EXPECT_EQ(form.btnUp->property("tag").toInt(), -1);
     EXPECT_EQ(form.btnDown->property("tag").toInt(), 1);
     EXPECT_TRUE(form.btnOk->isDefault());
