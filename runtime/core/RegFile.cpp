@@ -2,12 +2,12 @@
 // through the writer or change values in place, each replacing the file atomically.
 #include "RegFile.h"
 
+#include "AtomicReplace.h"
 #include "Exception.h"
 #include "FileIdentity.h"
 #include "LineSource.h"
 #include "RegParser.h"
 #include "RegSplice.h"
-#include "ReplaceFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
-#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -219,7 +218,7 @@ std::vector<std::uint8_t> ReadRegFileBytes(const std::string& path) {
 
 void SaveRegFile(const std::string& path, const TRegDocument& document) {
     const std::vector<std::uint8_t> bytes = WriteRegFile(document, document.Format);
-    regfile::ReplaceFile(path, [&](const TSink& write) { write(bytes.data(), bytes.size()); });
+    regfile::AtomicReplace(path, [&](const TSink& write) { write(bytes.data(), bytes.size()); });
 }
 
 TRegDocument SaveRegFileValue(const std::string& path, std::string_view keyName,
@@ -246,13 +245,13 @@ TRegDocument SaveRegFileValues(const std::string& path, std::string_view keyName
         for (const TRegValue& value : values)
             doc.SetValue(keyName, value);
         const std::vector<std::uint8_t> bytes = WriteRegFile(doc, doc.Format);
-        regfile::ReplaceFile(
+        regfile::AtomicReplace(
             path, [&](const TSink& write) { write(bytes.data(), bytes.size()); }, expected);
         return doc;
     }
     const std::vector<TSplice> splices = regfile::PlanSplices(layout, doc, keyName, values);
     // The bytes around the changes come from the file as it was read, a piece at a time.
-    regfile::ReplaceFile(
+    regfile::AtomicReplace(
         path,
         [&](const TSink& write) {
             std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(layout.Size, 1 << 18));

@@ -25,7 +25,7 @@ using TSink = std::function<void(const std::uint8_t*, std::size_t)>;
 // With `expected`, the old file is replaced only while it is still that version (no file when
 // it did not exist); else the temporary file goes and ERegistryChanged is raised. Raises
 // ERegistryException naming the file when it cannot be saved.
-void ReplaceFile(const std::string& path, const std::function<void(const TSink&)>& produce,
-                 const TFileIdentity* expected = nullptr);
+void AtomicReplace(const std::string& path, const std::function<void(const TSink&)>& produce,
+                   const TFileIdentity* expected = nullptr);
 
 } // namespace regfile

@@ -1,4 +1,4 @@
-#include "ReplaceFile.h"
+#include "AtomicReplace.h"
 
 #include "Exception.h"
 #include "RegFile.h"
@@ -123,8 +123,8 @@ std::string ErrorText(int err) {
                            "\" was replaced while it was being saved");
 }
 
-void ReplaceFile(const std::string& path, const std::function<void(const TSink&)>& produce,
-                 const TFileIdentity* expected) {
+void AtomicReplace(const std::string& path, const std::function<void(const TSink&)>& produce,
+                   const TFileIdentity* expected) {
     std::optional<std::size_t> limit;
     if (gFailArmed.exchange(false))
         limit = gFailAfter.load();
