@@ -2,6 +2,7 @@
 // damaged stored value, and the backups kept before a stored value is replaced.
 #pragma once
 
+#include "Exception.h"
 #include "FavUtils.h"
 #include "RegFile.h"
 
@@ -80,6 +81,39 @@ TRegDocument ParseDamagedRegFile(std::span<const std::uint8_t> bytes, int& dropp
 // repair can choose from when the last one is damaged.
 std::vector<TRegValue> ValueCopies(const TRegDocument& document, std::string_view keyName,
                                    std::string_view valueName);
+
+// Where the greatest id issued comes from while the tool still holds that rule: of a
+// collection (its LastID, or an id above it that records breaking the rules hold), and of a
+// stored value's bytes, read as a repair reads them when they do not load.
+using TIdsIssued = std::int32_t (*)(const TFavoriteItems& items);
+using TStoredIdsIssued = std::int32_t (*)(const std::vector<std::uint8_t>& bytes);
+
+// Bytes offered as the stored value were refused; the message says why.
+class EValueRefused : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// True when the value is a binary value that loads; the collection is then filled.
+bool DecodesAsFavorites(const TRegValue& value, TFavoriteItems& items);
+
+// Under the registry lock, stores bytes that decode and keep the record rules, with LastID
+// raised to what the stored value has issued, so that no id is issued twice. `source` names
+// where the bytes came from, at the start of a refusal (EValueRefused); `into` gets what is
+// stored.
+TSaveReport StoreCheckedValue(const std::vector<std::uint8_t>& bytes, const std::string& source,
+                              TFavoriteItems& into, TStoredIdsIssued idsIssued);
+
+// The copy of a stored value a repair keeps: the last whole one that keeps the rules, else
+// the last whole one, else the one that gives the most records. Ids issued by any copy are
+// not issued again.
+struct TRepairChoice {
+    std::vector<std::uint8_t> Bytes; // the value to store; empty when nothing needs repair
+    TRepairOutcome Outcome;          // what the copy kept gave
+};
+// `copies` in file order, the one in use last; `repaired` gets the records of the copy kept.
+TRepairChoice ChooseRepairCopy(std::span<const TRegValue> copies, TIdsIssued idsIssued,
+                               TFavoriteItems& repaired);
 
 // The command that repairs the stored value this process uses, for whoever reads a message
 // about it: "favorites repair", with "--registry FILE" when that is not the default registry

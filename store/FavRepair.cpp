@@ -5,10 +5,12 @@
 #include "Exception.h"
 #include "FavConsts.h"
 #include "Registry.h"
+#include "RegistryLock.h"
 #include "StringList.h"
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -362,4 +364,104 @@ std::vector<TRegValue> ValueCopies(const TRegDocument& document, std::string_vie
         }
     }
     return copies;
+}
+
+namespace {
+
+// The bytes of a stored value of any type, as far as a repair can use them.
+std::vector<std::uint8_t> ValueBytes(const TRegValue& value) {
+    switch (value.Kind) {
+    case TRegValueKind::String:
+        return std::vector<std::uint8_t>(value.Text.begin(), value.Text.end());
+    case TRegValueKind::DWord:
+        return {static_cast<std::uint8_t>(value.Number), static_cast<std::uint8_t>(value.Number >> 8),
+                static_cast<std::uint8_t>(value.Number >> 16),
+                static_cast<std::uint8_t>(value.Number >> 24)};
+    default:
+        return value.Data;
+    }
+}
+
+} // namespace
+
+bool DecodesAsFavorites(const TRegValue& value, TFavoriteItems& items) {
+    if (value.Kind != TRegValueKind::Binary || value.Data.empty())
+        return false;
+    try {
+        ReadFavoriteStream(value.Data, items);
+        return true;
+    } catch (const EReadError&) {
+        return false;
+    }
+}
+
+TSaveReport StoreCheckedValue(const std::vector<std::uint8_t>& bytes, const std::string& source,
+                              TFavoriteItems& into, TStoredIdsIssued idsIssued) {
+    const std::string section = into.GetSection();
+    // The value checked is the value replaced.
+    const TRegistryLock lock(section);
+    if (bytes.empty())
+        throw EValueRefused(source + " holds no bytes");
+    try {
+        ReadFavoriteStream(bytes, into);
+    } catch (const EReadError& e) {
+        throw EValueRefused(source + " cannot be read: " + e.Message());
+    }
+    const std::vector<TRuleBreak> breaks = CheckRecordRules(into.Items().Lines(), into.LastID());
+    if (!breaks.empty())
+        throw EValueRefused(source + " breaks the record rules: " +
+                            DescribeRuleBreak(breaks.front()));
+    // A value of another type holds no ids.
+    const std::optional<TRegValue> stored = TRegIniFile(section).ReadValue(std::string(sFavIdent));
+    const std::int32_t floor =
+        stored && stored->Kind == TRegValueKind::Binary && !stored->Data.empty()
+            ? idsIssued(stored->Data)
+            : 0;
+    if (floor <= into.LastID())
+        return ReplaceStoredValue(section, bytes);
+    into.SetLastID(floor);
+    return ReplaceStoredValue(section, WriteFavoriteStream(into));
+}
+
+TRepairChoice ChooseRepairCopy(std::span<const TRegValue> copies, TIdsIssued idsIssued,
+                               TFavoriteItems& repaired) {
+    std::int32_t floor = 0;
+    int chosen = -1, chosenRank = -1;
+    TRepairChoice choice;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const std::vector<std::uint8_t> bytes = ValueBytes(copies[i]);
+        if (bytes.empty())
+            continue;
+        TFavoriteItems items;
+        TRepairOutcome got;
+        int rank = 0;
+        if (DecodesAsFavorites(copies[i], items)) {
+            floor = std::max(floor, idsIssued(items)); // before a repair renumbers
+            rank = CheckRecordRules(items.Items().Lines(), items.LastID()).empty() ? 2 : 1;
+            if (rank == 1)
+                got = RepairFavorites(items.Items().Lines(), items.LastID(), items);
+            else
+                got.Recovered = got.Seen = items.Items().Count();
+        } else {
+            got = RepairFavoriteStream(bytes, items);
+            floor = std::max(floor, idsIssued(items));
+        }
+        if (rank > chosenRank ||
+            (rank == chosenRank && (rank > 0 || got.Recovered >= choice.Outcome.Recovered))) {
+            chosen = static_cast<int>(i);
+            chosenRank = rank;
+            choice.Outcome = got;
+            repaired.Assign(items);
+        }
+    }
+    const bool inUseSound = chosenRank == 2 && chosen + 1 == static_cast<int>(copies.size());
+    if (chosen < 0 || (inUseSound && floor <= repaired.LastID()))
+        return choice;
+    // A whole value that keeps the rules is stored as it is, unless LastID must rise.
+    choice.Bytes = ValueBytes(copies[static_cast<std::size_t>(chosen)]);
+    if (chosenRank < 2 || floor > repaired.LastID()) {
+        repaired.SetLastID(std::max(repaired.LastID(), floor));
+        choice.Bytes = WriteFavoriteStream(repaired);
+    }
+    return choice;
 }

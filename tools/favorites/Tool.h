@@ -32,8 +32,6 @@ using Args = std::vector<std::string>;
 void WriteStdout(std::string_view text);
 std::int32_t ParseInt(std::string_view text, const std::string& what);
 void ExpectNoMore(const Args& args, std::size_t used, const std::string& command);
-// True when the only arguments are "--json" (any other is refused).
-bool JsonOption(const Args& args, const std::string& command);
 // Takes "--name VALUE" or "--name=VALUE" at args[i]; true when it matched.
 bool TakeOption(const Args& args, std::size_t& i, std::string_view name, std::string& value);
 // The store's kind words, plus "Group" and "Type N" for the other codes.
@@ -126,15 +124,45 @@ void WalkTree(TFavoriteItems& items, int id, Enter&& enter, Leave&& leave) {
     walk(walk, id);
 }
 
-// Commands and reports kept in files of their own.
-int CmdRemove(const Args& args);
-int CmdRename(const Args& args);
-int CmdMove(const Args& args);
-int CmdRelocate(const Args& args);
-int CmdCheck(const Args& args);
-// Off Windows the registry file shared through Syncthing; on Windows a refusal.
-int CmdSync(const Args& args);
 // Writes the tree (ids, kinds, type codes, aliases, paths, existence) as a JSON document.
 void WriteTreeJson(TFavoriteItems& items);
+
+// Standard input: all of it, or its lines without their line ends.
+std::vector<std::uint8_t> ReadStdin();
+std::vector<std::string> ReadStdinLines();
+void WriteStdout(const void* data, std::size_t size);
+// The program was started with standard output closed.
+extern bool gStdoutClosed;
+// The command's change is stored.
+extern bool gChangeStored;
+
+// The registry key of the stored value.
+std::string ValueKey();
+// The stored value's bytes as they are.
+std::vector<std::uint8_t> StoredBytes();
+// Stores checked bytes as the value, after checking that the current value loads; `source`
+// names where the bytes came from.
+void StoreValidated(const std::vector<std::uint8_t>& bytes, const std::string& source);
+// Whether a record of that id is a group.
+bool IsGroup(const TFavoriteItems& items, int id);
+// "12 favorites, 3 groups"
+std::string Counts(const TFavoriteItems& items);
+// A backup named on the command line: "N" of this registry file's backups, or "old-N" of
+// those in the shared folder from before backups were kept per registry file.
+inline constexpr std::string_view SharedTag = "old-";
+
+// The greatest id the collection has issued: its LastID, or an id above it that a value
+// breaking the record rules holds.
+std::int32_t GreatestIdIssued(const TFavoriteItems& items);
+// The same of stored bytes, read as a repair reads them when they do not load.
+std::int32_t IdFloor(const std::vector<std::uint8_t>& bytes);
+// Raises LastID to the greatest id issued, so that the next id issued is a new one.
+void SkipIdsIssued(TFavoriteItems& items);
+
+// What the commands that change one favorite share.
+std::string Describe(std::string_view record);
+std::string FindRecord(const TFavoriteItems& items, int id, const std::string& command);
+int TakeId(const Args& args, std::size_t i, const std::string& command);
+void CheckOneLine(std::string_view text, const std::string& command, const std::string& what);
 
 } // namespace tool

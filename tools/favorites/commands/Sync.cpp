@@ -5,8 +5,8 @@
 #include "FavSync.h"
 #include "FavUtils.h"
 #include "Registry.h"
+#include "SyncCommands.h"
 #include "SyncthingApi.h"
-#include "Tool.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -390,6 +390,8 @@ std::string LeftToDo(bool added) {
            "- on every other machine, run favorites sync init there too\n" + point;
 }
 
+} // namespace
+
 int SyncInit(const Args& args) {
     const TSyncOptions options = ParseOptions(args, "sync init", true);
     const fs::path file = ResolvedRegistryFile();
@@ -417,6 +419,8 @@ int SyncInit(const Args& args) {
     WriteStdout(out + LeftToDo(gui.has_value()));
     return 0;
 }
+
+namespace {
 
 // ---- status --------------------------------------------------------------------------------
 
@@ -509,6 +513,8 @@ void SyncthingStatus(const syncthing::Client& st, const fs::path& dir, TReport& 
                                   "init --syncthing turns it on");
 }
 
+} // namespace
+
 int SyncStatus(const Args& args) {
     TSyncOptions options = ParseOptions(args, "sync status", true);
     const fs::path file = ResolvedRegistryFile();
@@ -584,9 +590,8 @@ int SyncFold(const Args& args) {
     return static_cast<std::size_t>(report.Folded()) == report.Copies.size() ? 0 : 1;
 }
 
-} // namespace
 
-int CmdSync(const Args& args) {
+int RunSync(const Args& args) {
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             WriteStdout(SyncUsage);
@@ -595,14 +600,12 @@ int CmdSync(const Args& args) {
     }
     if (args.empty())
         throw ToolError("sync: missing command: init, status or fold (see favorites sync --help)");
-    if (args[0] == "init")
-        return SyncInit(args);
-    if (args[0] == "fold")
-        return SyncFold(args);
-    if (args[0] == "status") {
-        // As check: 1 says that something needs doing.
-        gFailureStatus = 2;
-        return SyncStatus(args);
+    for (const TCommand* command : SyncCommand.Commands) {
+        if (command->Name == args[0]) {
+            // status as check: 1 says that something needs doing.
+            gFailureStatus = command->FailureStatus;
+            return command->Run(args);
+        }
     }
     throw ToolError("sync: unknown command \"" + args[0] + "\" (see favorites sync --help)");
 }
