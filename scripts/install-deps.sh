@@ -10,7 +10,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev
     fonts-liberation2 fonts-dejavu-core xvfb xauth xdotool
-    syncthing libcli11-dev libcurl4-openssl-dev libtinyxml2-dev
+    syncthing libcurl4-openssl-dev libtinyxml2-dev
     "$@"
 )
 
