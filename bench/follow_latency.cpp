@@ -4,6 +4,7 @@
 // modification time) to the moment the Favorites menu shows the new alias; prints the median
 // and the worst. Usage: follow_latency [FAVORITES [CHANGES]] (defaults 1000 and 50).
 #include "BenchMenu.h"
+#include "ChildProcess.h"
 #include "Favorite.h"
 #include "IdeWindow.h"
 #include "Registry.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -78,12 +78,11 @@ int main(int argc, char** argv) {
     std::vector<double> latencies;
     for (int i = 1; i <= changes; ++i) {
         const QString alias = QStringLiteral("alias %1").arg(i);
-        QProcess tool;
-        tool.start(QStringLiteral(FAVORITES_EXE),
-                   {"--registry", QString::fromStdString(registry), "rename", "1", alias});
-        if (!tool.waitForFinished(30000) || tool.exitCode() != 0) {
-            std::fprintf(stderr, "favorites rename failed: %s\n",
-                         tool.readAllStandardError().constData());
+        const testsupport::RunResult tool = testsupport::RunProgram(
+            {FAVORITES_EXE, "--registry", registry, "rename", "1", alias.toStdString()}, {},
+            std::chrono::seconds(30));
+        if (tool.status != 0) {
+            std::fprintf(stderr, "favorites rename failed: %s\n", tool.err.c_str());
             return 1;
         }
         const Clock::time_point saved = Modified(registry);

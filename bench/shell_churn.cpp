@@ -16,6 +16,7 @@
 //                    [--idle SECONDS]
 // (defaults: the Quendle5 package of this build, 2000 at the top level, 20, 20, 5, 10). QT_QPA_PLATFORM defaults to
 // offscreen. Prints median and worst of each time, the CPU share and the writer's saves.
+#include "ChildProcess.h"
 #include "FavUtils.h"
 #include "IdeWindow.h"
 #include "PackageLoader.h"
@@ -30,7 +31,6 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,20 +248,23 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    QProcess writer;
-    int saves = 0, failedSaves = 0;
-    QObject::connect(&writer, &QProcess::readyReadStandardOutput, [&] {
-        while (writer.canReadLine()) {
-            const QByteArray line = writer.readLine();
-            (line.startsWith("saved") ? saves : failedSaves)++;
-        }
-    });
-    writer.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--writer"), registry, QString::number(rate)});
-    if (!writer.waitForStarted()) {
-        std::fprintf(stderr, "shell_churn: the writer did not start\n");
+    testsupport::ChildProcess writer;
+    try {
+        writer = testsupport::ChildProcess({QCoreApplication::applicationFilePath().toStdString(),
+                                            "--writer", registry.toStdString(),
+                                            std::to_string(rate)});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "shell_churn: the writer did not start: %s\n", e.what());
         return 1;
     }
+    // The writer's saves so far (or its failed ones), one whole line each.
+    const auto savesSoFar = [&](bool saved) {
+        int count = 0;
+        std::istringstream lines(writer.Out());
+        for (std::string line; std::getline(lines, line) && !lines.eof();)
+            count += line.starts_with("saved") == saved ? 1 : 0;
+        return count;
+    };
     Wait(1000); // the churn settles in
 
     // With --menu-open the user holds the Favorites menu open meanwhile.
@@ -269,11 +273,11 @@ int main(int argc, char** argv) {
         favoritesMenu->popup(QPoint(0, 20));
     const double cpuBefore = CpuSeconds();
     const Clock::time_point idleStart = Clock::now();
-    const int savesBefore = saves;
+    const int savesBefore = savesSoFar(true);
     Wait(idle * 1000);
     const double idleWall = std::chrono::duration<double>(Clock::now() - idleStart).count();
     const double cpuShare = 100.0 * (CpuSeconds() - cpuBefore) / idleWall;
-    const double writerRate = (saves - savesBefore) / idleWall;
+    const double writerRate = (savesSoFar(true) - savesBefore) / idleWall;
     if (favoritesMenu)
         favoritesMenu->hide();
     int renamed = 0;
@@ -327,8 +331,8 @@ int main(int argc, char** argv) {
         if (expected > 0 && modal.errors[expected - 1].contains(QStringLiteral("held the lock")))
             modal.errors.removeAt(expected - 1);
     }
-    writer.kill();
-    writer.waitForFinished();
+    const int failedSaves = savesSoFar(false);
+    writer.Kill();
     ui::SetModal(nullptr);
 
     const Stats open = Of(openTimes), save = Of(saveTimes), exit = Of(exitTimes);

@@ -32,7 +32,7 @@ bool AddOn(const synctest::Machine& m, const synctest::fs::path& root, const std
     std::ofstream(file).flush();
     const testsupport::RunResult r = testsupport::RunProgram(
         {FAVORITES_EXE, "--registry", m.registry.string(), "add", "--alias", alias, file.string()},
-        m.Env(), root / "tool", std::chrono::seconds(60));
+        {.env = m.Env(), .output = root / "tool"}, std::chrono::seconds(60));
     if (r.status != 0)
         std::fprintf(stderr, "favorites add on %s failed: %s\n", m.name.c_str(), r.err.c_str());
     return r.status == 0;

@@ -46,13 +46,6 @@ void AddinTest::StoreFavorites(const std::vector<std::string>& records, int last
     items.SaveToReg();
 }
 
-QStringList AddinTest::ToolArguments() const {
-    QStringList arguments;
-    for (const std::string& a : registry->Arguments())
-        arguments << QString::fromStdString(a);
-    return arguments;
-}
-
 std::vector<std::uint8_t> AddinTest::StoredBytes() const {
     TRegIniFile key("\\Favorites");
     if (key.GetDataSize(std::string(sFavIdent)) == 0)

@@ -23,8 +23,6 @@ protected:
 
     // Stores a collection as the registry value the expert loads.
     void StoreFavorites(const std::vector<std::string>& records, int lastId);
-    // The arguments that name the test's registry to the favorites tool (none on Windows).
-    QStringList ToolArguments() const;
     // The registry value's bytes as they are now (empty when there is none).
     std::vector<std::uint8_t> StoredBytes() const;
     // Creates the expert as Register does.

@@ -7,9 +7,9 @@
 #include "FavConsts.h"
 #include "Registry.h"
 #include "RegistryWatcher.h"
+#include "ToolRun.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTest>
 
 #include <chrono>
@@ -58,11 +58,10 @@ TEST_F(FollowTest, AnotherWritersSaveShowsInTheMenu) {
         << FavoritesMenu();
 
     // A real process: the favorites tool renames an entry.
-    QProcess tool;
-    tool.start(QString::fromUtf8(FAVORITES_EXE),
-               ToolArguments() << "rename" << "2" << "by the tool");
-    ASSERT_TRUE(tool.waitForFinished(Patience));
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    std::vector<std::string> rename = registry->Arguments();
+    rename.insert(rename.end(), {"rename", "2", "by the tool"});
+    const testsupport::RunResult tool = testsupport::RunTool(rename);
+    ASSERT_EQ(tool.status, 0) << tool.err;
     EXPECT_TRUE(QTest::qWaitFor([&] { return MenuShows("by the tool"); }, Patience))
         << FavoritesMenu();
     EXPECT_TRUE(MenuShows("by other IDE"));

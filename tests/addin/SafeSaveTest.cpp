@@ -5,9 +5,9 @@
 #include "FavRecovery.h"
 #include "FavTestSupport.h"
 #include "Registry.h"
+#include "ToolRun.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QStringList>
 
 #include <map>
@@ -84,11 +84,10 @@ TEST_F(SafeSaveTest, TheToolWritingWhileTheIdeRunsLosesNothing) {
     StoreFavorites(Start, 4);
     CreateExpert();
     const std::string file = MakeFile("Tool.pas");
-    QProcess tool;
-    tool.start(QString::fromUtf8(FAVORITES_EXE),
-               ToolArguments() << "add" << "--alias" << "by tool" << QString::fromStdString(file));
-    ASSERT_TRUE(tool.waitForFinished(30000));
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    std::vector<std::string> add = registry->Arguments();
+    add.insert(add.end(), {"add", "--alias", "by tool", file});
+    const testsupport::RunResult tool = testsupport::RunTool(add);
+    ASSERT_EQ(tool.status, 0) << tool.err;
 
     ThroughAddCommand(*expert, {"3", "by ide", "/p/ide.txt"});
     ThroughEditDialog(*expert, Rename(1, "renamed in the ide"));

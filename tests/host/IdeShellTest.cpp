@@ -1,8 +1,8 @@
 // The ide-shell program with the real Quendle5, offscreen, as a user would start it.
+#include "ChildProcess.h"
 #include "HostTestSupport.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <string>
@@ -17,26 +17,17 @@ struct ShellRun {
 
 // Without a display unless the test environment's offscreen platform is kept.
 ShellRun Shell(const QStringList& arguments, bool display = true) {
-    QProcess process;
-    if (!display) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::vector<std::string> argv{IDE_SHELL_PATH};
+    for (const QString& a : arguments)
+        argv.push_back(a.toStdString());
+    testsupport::StartOptions options;
+    if (!display)
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-            environment.remove(QString::fromLatin1(name));
-        process.setProcessEnvironment(environment);
-    }
-    process.start(QStringLiteral(IDE_SHELL_PATH), arguments);
-    ShellRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+            options.env[name] = std::nullopt;
+    const testsupport::RunResult r = testsupport::RunProgram(argv, options);
     // Text written to a Windows program's standard streams ends its lines with CR LF.
     const auto text = [](QByteArray bytes) { return bytes.replace("\r\n", "\n").toStdString(); };
-    run.out = text(process.readAllStandardOutput());
-    run.err = text(process.readAllStandardError());
-    return run;
+    return {r.status, text(QByteArray::fromStdString(r.out)), text(QByteArray::fromStdString(r.err))};
 }
 
 const std::string HostMenusBefore = "FileMenu\t&File\n"

@@ -6,6 +6,7 @@
 #include "PackageLoader.h"
 #include "Paths.h"
 #include "ScriptedModal.h"
+#include "ToolRun.h"
 
 #include <algorithm>
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QProcess>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -136,11 +136,10 @@ TEST_F(PackageTest, AChangeByTheFavoritesToolReachesTheShellsMenu) {
     StoreSampleFavorites();
     QString error;
     ASSERT_TRUE(loader.Load(QStringLiteral(QUENDLE5_PATH), error)) << error.toStdString();
-    QProcess tool;
-    tool.start(QStringLiteral(FAVORITES_EXE),
-               RegistryArguments() << "rename" << "2" << "renamed by the tool");
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    std::vector<std::string> rename = registry->Arguments();
+    rename.insert(rename.end(), {"rename", "2", "renamed by the tool"});
+    const testsupport::RunResult tool = testsupport::RunTool(rename);
+    ASSERT_EQ(tool.status, 0) << tool.err;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return Dump().find("FavItem_1_2\t&1 renamed by the tool\n") != std::string::npos; },
         10000))

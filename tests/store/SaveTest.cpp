@@ -19,8 +19,8 @@
 #include <thread>
 
 #ifndef _WIN32
-#include <csignal>
-#include <sys/wait.h>
+#include "ChildProcess.h"
+
 #include <unistd.h>
 #endif
 
@@ -362,22 +362,18 @@ TEST_F(SaveTest, ALockLeftByAKilledProcessBlocksNobody) {
 
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    testsupport::ChildProcess holder = testsupport::ChildProcess::Fork([&] {
         const TRegistryLock lock(Section());
         const char held = 'x';
         [[maybe_unused]] const auto n = ::write(pipeFds[1], &held, 1);
         ::pause();
-        ::_exit(0);
-    }
+    });
     ::close(pipeFds[1]);
     char held = 0;
     ASSERT_EQ(::read(pipeFds[0], &held, 1), 1);
     ::close(pipeFds[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    holder.Kill();
+    ASSERT_FALSE(holder.Running());
     ASSERT_TRUE(fs::exists(lockFile));
     EXPECT_EQ(fs::status(lockFile).permissions() & fs::perms::all, fs::status(registry).permissions() & fs::perms::all);
 

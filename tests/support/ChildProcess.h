@@ -1,28 +1,17 @@
-// Programs a test starts off Windows, each with an environment of its own and its output in
-// files, and each stopped by its process id when its owner goes: SIGTERM, a bounded wait,
-// then SIGKILL, so that a failing test leaves nothing running. Header-only.
+// How tests and benchmarks start programs, on every platform: arguments, standard input, an
+// environment of their own, standard output and error kept in files, the exit status, a bound
+// on the time, and a started-in-background form for tests that need several at once. A child
+// still running when its owner goes is stopped, so a failing test leaves nothing running.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstring>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
-#include <sstream>
-#include <stdexcept>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace testsupport {
 
@@ -30,133 +19,69 @@ namespace testsupport {
 // optional removes it.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
-class ChildProcess {
-public:
-    ChildProcess() = default;
-    // Starts `argv` (argv[0] a path) with standard input from /dev/null and standard output
-    // and error in `output`.out and `output`.err. Throws when it cannot be started.
-    ChildProcess(const std::vector<std::string>& argv, const EnvChanges& env,
-                 const std::filesystem::path& output)
-        : FOutput(output) {
-        std::map<std::string, std::string> merged;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            const std::size_t eq = entry.find('=');
-            if (eq != std::string::npos)
-                merged[entry.substr(0, eq)] = entry.substr(eq + 1);
-        }
-        for (const auto& [name, value] : env) {
-            if (value)
-                merged[name] = *value;
-            else
-                merged.erase(name);
-        }
-        std::vector<std::string> envStrings;
-        for (const auto& [name, value] : merged)
-            envStrings.push_back(name + "=" + value);
-        std::vector<char*> envp, args;
-        for (std::string& s : envStrings)
-            envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> argCopy = argv;
-        for (std::string& a : argCopy)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-
-        const std::string out = output.string() + ".out", err = output.string() + ".err";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        const int rc = ::posix_spawn(&FPid, args[0], &actions, nullptr, args.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            FPid = -1;
-            throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
-        }
-    }
-    ~ChildProcess() { Stop(); }
-    ChildProcess(ChildProcess&& other) noexcept { *this = std::move(other); }
-    ChildProcess& operator=(ChildProcess&& other) noexcept {
-        if (this != &other) {
-            Stop();
-            FPid = std::exchange(other.FPid, -1);
-            FStatus = other.FStatus;
-            FOutput = std::move(other.FOutput);
-        }
-        return *this;
-    }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    pid_t Pid() const { return FPid; }
-    bool Running() {
-        Reap(false);
-        return FPid > 0;
-    }
-    // Waits up to `bound` for the program to end by itself; true when it has.
-    bool Wait(std::chrono::milliseconds bound) {
-        const auto until = std::chrono::steady_clock::now() + bound;
-        while (Running()) {
-            if (std::chrono::steady_clock::now() >= until)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-    // Ends the program: SIGTERM, up to `grace` to go, then SIGKILL.
-    void Stop(std::chrono::milliseconds grace = std::chrono::seconds(10)) {
-        if (FPid <= 0 || !Running())
-            return;
-        ::kill(FPid, SIGTERM);
-        if (!Wait(grace)) {
-            ::kill(FPid, SIGKILL);
-            Reap(true);
-        }
-    }
-    // The exit status once it ended by itself; -1 while running or after a signal.
-    int ExitStatus() const { return FStatus; }
-    std::string Out() const { return Read(".out"); }
-    std::string Err() const { return Read(".err"); }
-
-private:
-    void Reap(bool block) {
-        if (FPid <= 0)
-            return;
-        int status = 0;
-        if (::waitpid(FPid, &status, block ? 0 : WNOHANG) == FPid) {
-            FStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            FPid = -1;
-        }
-    }
-    std::string Read(const char* suffix) const {
-        std::ifstream in(FOutput.string() + suffix, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    pid_t FPid = -1;
-    int FStatus = -1;
-    std::filesystem::path FOutput;
+struct StartOptions {
+    EnvChanges env{};
+    std::string input{}; // standard input, whole; the child reads end of file after it
+    // Standard output and error go to `output`.out and `output`.err, which stay for a look;
+    // empty: files of the child's own, removed with it.
+    std::filesystem::path output{};
 };
 
 struct RunResult {
-    int status = -1; // -1: killed after the bound, or by a signal
+    int status = -1; // -1: killed after the bound, or ended by a signal
     std::string out, err;
 };
 
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    // Starts `argv` (argv[0] a path). Throws when it cannot be started.
+    explicit ChildProcess(const std::vector<std::string>& argv, StartOptions options = {});
+#ifndef _WIN32
+    // Runs `body` in a forked copy of this process, which ends when `body` returns.
+    static ChildProcess Fork(const std::function<void()>& body);
+#endif
+    ~ChildProcess();
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // The process id while it runs; -1 before and after.
+    std::int64_t Pid() const { return FPid; }
+    bool Running();
+    // Waits up to `bound` for the program to end by itself; true when it has.
+    bool Wait(std::chrono::milliseconds bound);
+    // Ends the program: off Windows SIGTERM, up to `grace` to go, then SIGKILL; on Windows at
+    // once, as Windows has no polite request to a console program.
+    void Stop(std::chrono::milliseconds grace = std::chrono::seconds(10));
+    // Ends the program at once, as a crash would.
+    void Kill();
+    // The exit status once it ended by itself; -1 while running, or after Stop or Kill.
+    int ExitStatus() const { return FStatus; }
+    std::string Out() const;
+    std::string Err() const;
+    // Waits up to `bound`, stops it after that, and gives what it did.
+    RunResult Finish(std::chrono::milliseconds bound = std::chrono::seconds(60));
+
+private:
+    void Reap(bool block);
+    void Release();
+
+    std::int64_t FPid = -1;
+    int FStatus = -1;
+    std::filesystem::path FOutput;
+    bool FOwnFiles = false; // FOutput's folder is the child's own, removed with it
+#ifdef _WIN32
+    void* FProcess = nullptr;
+#endif
+};
+
 // Runs a program to its end, killed after `bound`.
-inline RunResult RunProgram(const std::vector<std::string>& argv, const EnvChanges& env,
-                            const std::filesystem::path& output,
-                            std::chrono::milliseconds bound = std::chrono::seconds(60)) {
-    ChildProcess child(argv, env, output);
-    if (!child.Wait(bound))
-        child.Stop(std::chrono::seconds(1));
-    return {child.ExitStatus(), child.Out(), child.Err()};
-}
+RunResult RunProgram(const std::vector<std::string>& argv, StartOptions options = {},
+                     std::chrono::milliseconds bound = std::chrono::seconds(60));
+
+// The folder of the running program: where a Windows build puts every program of the tree.
+std::filesystem::path ThisProgramsFolder();
 
 } // namespace testsupport

@@ -72,12 +72,11 @@ protected:
                 a = file.string();
             }
         args.insert(args.begin(), {FAVORITES_EXE, "--registry", m.registry.string()});
-        return testsupport::ChildProcess(args, m.Env(), root / ("tool-" + std::to_string(++runs)));
+        return testsupport::ChildProcess(
+            args, {.env = m.Env(), .output = root / ("tool-" + std::to_string(++runs))});
     }
     static RunResult Finish(testsupport::ChildProcess& tool) {
-        if (!tool.Wait(60s))
-            tool.Stop(1s);
-        return {tool.ExitStatus(), tool.Out(), tool.Err()};
+        return tool.Finish(60s);
     }
     RunResult Tool(char on, std::vector<std::string> args) {
         testsupport::ChildProcess tool = StartTool(on, std::move(args));
@@ -200,8 +199,8 @@ protected:
         auto ide = std::make_unique<IdeShell>();
         // Xvfb picks a free display and writes its number on standard output.
         ide->display = testsupport::ChildProcess(
-            {xvfb, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"}, {},
-            root / "xvfb");
+            {xvfb, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+            {.output = root / "xvfb"});
         std::string number;
         pair->WaitFor("Xvfb's display", [&] {
             number = ide->display.Out();
@@ -212,11 +211,11 @@ protected:
         env["QT_QPA_PLATFORM"] = std::nullopt;
         env["WAYLAND_DISPLAY"] = std::nullopt;
         ide->shell = testsupport::ChildProcess(
-            {IDE_SHELL_PATH, "--registry", b.registry.string(), "--package", QUENDLE5_PATH}, env,
-            root / "ide-shell");
+            {IDE_SHELL_PATH, "--registry", b.registry.string(), "--package", QUENDLE5_PATH},
+            {.env = env, .output = root / "ide-shell"});
         const auto xdo = [&](std::vector<std::string> args) {
             args.insert(args.begin(), xdotool);
-            return testsupport::RunProgram(args, env, root / "xdotool", 10s);
+            return testsupport::RunProgram(args, {.env = env, .output = root / "xdotool"}, 10s);
         };
         std::string about;
         pair->WaitFor("the About box", [&] {
@@ -308,7 +307,7 @@ TEST_P(SyncCase, BothMachinesEndWithEveryFavoriteOnce) {
         const RunResult menu =
             testsupport::RunProgram({IDE_SHELL_PATH, "--dump-menu", "--registry",
                                      b.registry.string(), "--package", QUENDLE5_PATH},
-                                    env, root / "dump-menu", 60s);
+                                    {.env = env, .output = root / "dump-menu"}, 60s);
         ASSERT_EQ(menu.status, 0) << menu.err;
         for (const std::string& alias : c.expected) {
             std::size_t count = 0;

@@ -139,16 +139,16 @@ SyncthingPair::SyncthingPair(const fs::path& root, const std::string& favorites)
         const fs::path st = m.home / "syncthing";
         const auto generated = RunProgram({program, "generate", "--home=" + st.string(),
                                            "--no-default-folder", "--skip-port-probing"},
-                                          SyncthingEnv(m), root / (m.name + "-generate"), 60s);
+                                          {.env = SyncthingEnv(m), .output = root / (m.name + "-generate")}, 60s);
         if (generated.status != 0)
             Fail("syncthing generate failed: " + generated.out + generated.err);
         const auto id = RunProgram({program, "serve", "--home=" + st.string(), "--device-id"},
-                                   SyncthingEnv(m), root / (m.name + "-device-id"), 60s);
+                                   {.env = SyncthingEnv(m), .output = root / (m.name + "-device-id")}, 60s);
         m.deviceId = id.out.substr(0, id.out.find_first_of("\r\n"));
         if (id.status != 0 || m.deviceId.size() != 63)
             Fail("no device id: " + id.out + id.err);
         const auto init = RunProgram({favorites, "--registry", m.registry.string(), "sync", "init"},
-                                     m.Env(), root / (m.name + "-sync-init"), 60s);
+                                     {.env = m.Env(), .output = root / (m.name + "-sync-init")}, 60s);
         if (init.status != 0)
             Fail("favorites sync init failed: " + init.out + init.err);
     }
@@ -245,7 +245,8 @@ void SyncthingPair::StartOnce() {
                                                        "--home=" + (m.home / "syncthing").string(),
                                                        "--no-browser", "--no-restart",
                                                        "--logflags=3"},
-                              SyncthingEnv(m), m.home / "syncthing-log");
+                              testsupport::StartOptions{.env = SyncthingEnv(m),
+                                                        .output = m.home / "syncthing-log"});
     }
     for (Machine& m : FMachines) {
         // Our own instance answers our key, on our listen address.

@@ -2,33 +2,26 @@
 // file has its own, a failed save leaves them as they were, a save clears what killed saves left.
 #include "RegFile.h"
 #include "TestSupport.h"
+#include "ToolRun.h"
 
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <tuple>
 
 namespace {
 
 namespace fs = std::filesystem;
-using Ran = std::pair<int, std::string>; // exit status, all it printed
+using testsupport::RunResult;
+using Ran = std::tuple<int, std::string, std::string>; // exit status, standard output, error
 
-// Runs the tool through the shell, after `first` (a ulimit, say).
-Ran Tool(const std::string& args, const std::string& first = "") {
-    std::FILE* p = ::popen((first + "exec " FAVORITES_EXE " " + args + " 2>&1").c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
-        out.append(buffer, n);
-    const int status = ::pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+Ran Of(const RunResult& r) {
+    return {r.status, r.out, r.err};
 }
 
 class BackupsTool : public ::testing::Test {
@@ -39,12 +32,13 @@ protected:
     }
     void TearDown() override { fs::remove_all(cfg.parent_path()); }
     // The tool on a registry file (a name in cfg, or a whole path).
-    Ran On(const fs::path& registry, const std::string& args, const std::string& first = "") const {
-        return Tool("--registry " + (cfg / registry).string() + " " + args, first);
+    RunResult On(const fs::path& registry, std::vector<std::string> args) const {
+        args.insert(args.begin(), {"--registry", (cfg / registry).string()});
+        return testsupport::RunTool(args);
     }
     void Add(const std::string& alias, const fs::path& registry = "one.reg") const {
-        const Ran r = On(registry, "add --alias " + alias + " " + cfg.string());
-        ASSERT_EQ(r.first, 0) << r.second;
+        const RunResult r = On(registry, {"add", "--alias", alias, cfg.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
     }
     fs::path cfg;
 };
@@ -66,12 +60,16 @@ TEST_F(BackupsTool, AFailedSaveLeavesTheBackupsAsTheyWere) {
     };
     const auto before = files();
     ASSERT_EQ(before.size(), 3u);
+    // A shell sets the limit, and the tool takes its place.
+    const std::vector<std::string> limited = {
+        "/bin/sh", "-c", "trap '' XFSZ; ulimit -f 200; exec \"$0\" \"$@\"",
+        testsupport::FavoritesProgram(), "--registry", (cfg / "one.reg").string(), "add",
+        cfg.string()};
     for (int i = 0; i < 20; ++i) {
-        const Ran r = On("one.reg", "add " + cfg.string(), "trap '' XFSZ; ulimit -f 200; ");
-        ASSERT_EQ(r.first, 1) << r.second;
+        const RunResult r = testsupport::RunProgram(limited, testsupport::ToolOptions("", {}));
+        ASSERT_EQ(r.status, 1) << r.err;
         // The registry file's save failed, not a backup's.
-        EXPECT_NE(r.second.find('"' + (cfg / "one.reg").string() + '"'), std::string::npos)
-            << r.second;
+        EXPECT_NE(r.err.find('"' + (cfg / "one.reg").string() + '"'), std::string::npos) << r.err;
     }
     EXPECT_TRUE(files() == before);
 }
@@ -79,12 +77,13 @@ TEST_F(BackupsTool, AFailedSaveLeavesTheBackupsAsTheyWere) {
 TEST_F(BackupsTool, EachRegistryFileSeesOnlyItsOwnBackups) {
     Add("a");
     Add("b");
-    const std::string ones = On("one.reg", "backups").second, twos = "backups/two.reg";
+    const std::string ones = On("one.reg", {"backups"}).out, twos = "backups/two.reg";
     ASSERT_EQ(std::count(ones.begin(), ones.end(), '\n'), 1) << ones;
-    EXPECT_EQ(On("two.reg", "backups").second, "no backups in " + (cfg / twos).string() + "\n");
+    EXPECT_EQ(Of(On("two.reg", {"backups"})),
+              Ran(0, "no backups in " + (cfg / twos).string() + "\n", ""));
     const std::string none = "favorites: restore: there is no backup 1 (0 in " +
                              (cfg / twos).string() + ")";
-    EXPECT_EQ(On("two.reg", "restore"), Ran(1, none + "\n"));
+    EXPECT_EQ(Of(On("two.reg", {"restore"})), Ran(1, "", none + "\n"));
     EXPECT_FALSE(fs::exists(cfg / "two.reg"));
 
     // Every spelling of one.reg finds its backups.
@@ -92,7 +91,7 @@ TEST_F(BackupsTool, EachRegistryFileSeesOnlyItsOwnBackups) {
     fs::create_directory_symlink(cfg, cfg / "alias");
     fs::create_directory(cfg / "sub");
     for (const char* spelling : {"link.reg", "sub/../one.reg", "alias/one.reg"})
-        EXPECT_EQ(On(spelling, "backups").second, ones) << spelling;
+        EXPECT_EQ(Of(On(spelling, {"backups"})), Ran(0, ones, "")) << spelling;
 
     // One from before backups were per registry file: listed for every file of the folder,
     // put back only when named.
@@ -101,12 +100,14 @@ TEST_F(BackupsTool, EachRegistryFileSeesOnlyItsOwnBackups) {
     const std::string listed = "older backups, of any registry file in this folder (restore "
                                "old-N):\nold-1  2024-01-01 12:00:00.000 UTC  1 favorites, 0 "
                                "groups  " + old.string() + "\n";
-    EXPECT_EQ(On("two.reg", "backups").second, "no backups in " + (cfg / twos).string() + "\n" + listed);
-    EXPECT_EQ(On("one.reg", "backups").second, ones + listed);
-    EXPECT_EQ(On("two.reg", "restore"), Ran(1, none + "; older backups: old-1 to old-1\n"));
-    ASSERT_EQ(On("two.reg", "restore old-1").first, 0);
-    const std::string list = On("one.reg", "list").second; // the old one holds the first add
-    EXPECT_EQ(On("two.reg", "list").second, list.substr(0, list.find('\n') + 1));
+    EXPECT_EQ(Of(On("two.reg", {"backups"})),
+              Ran(0, "no backups in " + (cfg / twos).string() + "\n" + listed, ""));
+    EXPECT_EQ(Of(On("one.reg", {"backups"})), Ran(0, ones + listed, ""));
+    EXPECT_EQ(Of(On("two.reg", {"restore"})),
+              Ran(1, "", none + "; older backups: old-1 to old-1\n"));
+    ASSERT_EQ(On("two.reg", {"restore", "old-1"}).status, 0);
+    const std::string list = On("one.reg", {"list"}).out; // the old one holds the first add
+    EXPECT_EQ(Of(On("two.reg", {"list"})), Ran(0, list.substr(0, list.find('\n') + 1), ""));
     EXPECT_TRUE(fs::exists(old));
 }
 
@@ -131,7 +132,7 @@ TEST_F(BackupsTool, ASaveRemovesWhatKilledSavesLeftAmongItsOwnBackupsOnly) {
     for (const auto& [file, removed] : planted)
         std::ofstream(file) << "partial";
     fs::last_write_time(planted[7].first, fs::file_time_type::clock::now() - std::chrono::hours(2));
-    const std::string listed = On("one.reg", "backups").second;
+    const std::string listed = On("one.reg", {"backups"}).out;
     EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 1) << listed; // none is a backup
 
     Add("c");

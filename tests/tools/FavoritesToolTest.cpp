@@ -3,6 +3,7 @@
 #include "RegistryLock.h"
 
 #include "TestSupport.h"
+#include "ToolRun.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,16 +15,15 @@
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -33,16 +33,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using testsupport::ChildProcess;
+using testsupport::ExpectRefused;
+using testsupport::RunTool;
+using testsupport::StartTool;
+using Result = testsupport::RunResult;
 
 std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return testsupport::ReadFileText(file);
 }
 
 void WriteFile(const fs::path& file, const std::string& text) {
@@ -56,162 +54,9 @@ std::vector<std::uint8_t> Bytes(std::string_view text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-#ifdef _WIN32
-// favorites.exe, copied beside this test program by the build.
-const std::string& FavoritesExe() {
-    static const std::string exe = [] {
-        char self[MAX_PATH] = {};
-        const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
-        return (fs::path(std::string(self, n)).parent_path() / "favorites.exe").string();
-    }();
-    return exe;
-}
-
-// One argument quoted so that the C runtime's command-line parser gives it back unchanged.
-std::string QuoteArgument(const std::string& arg) {
-    std::string quoted = "\"";
-    std::size_t backslashes = 0;
-    for (const char c : arg) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes before a quote are doubled, and the quote escaped.
-        quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(2 * backslashes, '\\'); // before the closing quote
-    return quoted + "\"";
-}
-
-// The tool started and not yet waited for.
-struct Started {
-    HANDLE process = nullptr;
-    fs::path io; // its standard input, output and error
-};
-
-// Every program started while a handle of this process is inheritable inherits it, whichever
-// thread starts it, and the C runtime opens files inheritable: a tool holding another start's
-// files would keep them from being opened or removed. So threads (ManyWritersAtOnceLoseNothing)
-// use those files and start tools one at a time.
-std::mutex gToolFiles;
-
-// Starts the tool with the arguments, feeding `input` on standard input.
-Started StartTool(const std::vector<std::string>& args, const std::string& input = "") {
-    static int count = 0;
-    const std::lock_guard lock(gToolFiles);
-    Started started;
-    started.io =
-        fs::path(::testing::TempDir()) /
-        ("tool_io_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(count++));
-    fs::create_directories(started.io);
-    WriteFile(started.io / "in", input);
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const auto open = [&](const char* name, DWORD access, DWORD disposition) {
-        return CreateFileA((started.io / name).string().c_str(), access, FILE_SHARE_READ, &inherit,
-                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    };
-    const HANDLE in = open("in", GENERIC_READ, OPEN_EXISTING);
-    const HANDLE out = open("out", GENERIC_WRITE, CREATE_ALWAYS);
-    const HANDLE err = open("err", GENERIC_WRITE, CREATE_ALWAYS);
-    if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE) {
-        std::string line = QuoteArgument(FavoritesExe());
-        for (const std::string& a : args)
-            line += " " + QuoteArgument(a);
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdInput = in;
-        si.hStdOutput = out;
-        si.hStdError = err;
-        PROCESS_INFORMATION pi{};
-        if (CreateProcessA(FavoritesExe().c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                           nullptr, &si, &pi)) {
-            CloseHandle(pi.hThread);
-            started.process = pi.hProcess;
-        }
-    }
-    for (const HANDLE h : {in, out, err})
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    return started;
-}
-
-Result FinishTool(const Started& started) {
-    Result r;
-    DWORD code = 0;
-    if (started.process) {
-        if (WaitForSingleObject(started.process, INFINITE) == WAIT_OBJECT_0 &&
-            GetExitCodeProcess(started.process, &code))
-            r.status = static_cast<int>(code);
-        CloseHandle(started.process);
-    }
-    const std::lock_guard lock(gToolFiles);
-    r.out = ReadFile(started.io / "out");
-    r.err = ReadFile(started.io / "err");
-    fs::remove_all(started.io);
-    return r;
-}
-#else
-// The tool started and not yet waited for.
-struct Started {
-    pid_t pid = -1;
-    fs::path io; // its standard input, output and error
-};
-
-// Starts the tool with the arguments, feeding `input` on standard input.
-Started StartTool(const std::vector<std::string>& args, const std::string& input = "") {
-    static int count = 0;
-    Started started;
-    started.io = fs::path(::testing::TempDir()) /
-                 ("tool_io_" + std::to_string(::getpid()) + "_" + std::to_string(count++));
-    fs::create_directories(started.io);
-    WriteFile(started.io / "in", input);
-    const fs::path io = started.io;
-    started.pid = ::fork();
-    if (started.pid == 0) {
-        const auto redirect = [](const fs::path& file, int flags, int fd) {
-            const int f = ::open(file.c_str(), flags, 0644);
-            if (f < 0 || ::dup2(f, fd) < 0)
-                ::_exit(127);
-            ::close(f);
-        };
-        redirect(io / "in", O_RDONLY, 0);
-        redirect(io / "out", O_WRONLY | O_CREAT | O_TRUNC, 1);
-        redirect(io / "err", O_WRONLY | O_CREAT | O_TRUNC, 2);
-        ::unsetenv("QUARVEL_REGISTRY");
-        std::vector<char*> argv{const_cast<char*>(FAVORITES_EXE)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(FAVORITES_EXE, argv.data());
-        ::_exit(127);
-    }
-    return started;
-}
-
-Result FinishTool(const Started& started) {
-    Result r;
-    int status = 0;
-    if (started.pid > 0 && ::waitpid(started.pid, &status, 0) == started.pid && WIFEXITED(status))
-        r.status = WEXITSTATUS(status);
-    r.out = ReadFile(started.io / "out");
-    r.err = ReadFile(started.io / "err");
-    fs::remove_all(started.io);
-    return r;
-}
-
-#endif
-
-// Runs the tool with the arguments, feeding `input` on standard input.
-Result RunTool(const std::vector<std::string>& args, const std::string& input = "") {
-    return FinishTool(StartTool(args, input));
-}
-
 // Whether the started tool comes to wait for the lock of the Favorites key, which this process
 // holds; it has read the stored value by then.
-bool WaitsForTheLock(const Started& tool) {
+bool WaitsForTheLock(ChildProcess& tool) {
     const std::string lock = TRegistryLock::LockName("\\Favorites");
 #ifdef _WIN32
     // The lock is a named mutex: the tool's handle to it comes after the lock's and this one.
@@ -224,7 +69,7 @@ bool WaitsForTheLock(const Started& tool) {
         PUBLIC_OBJECT_BASIC_INFORMATION info{};
         waiting = query(mutex, ObjectBasicInformation, &info, sizeof info, nullptr) >= 0 &&
                   info.HandleCount > 2;
-        if (!waiting && WaitForSingleObject(tool.process, 2) != WAIT_TIMEOUT)
+        if (!waiting && tool.Wait(std::chrono::milliseconds(2)))
             break; // the tool ended without waiting
     }
     if (mutex)
@@ -233,8 +78,8 @@ bool WaitsForTheLock(const Started& tool) {
 #else
     // The tool opens the lock file after its exec: until then the child holds this process's
     // descriptors.
-    const fs::path proc = "/proc/" + std::to_string(tool.pid);
-    const fs::path exe = fs::canonical(FAVORITES_EXE);
+    const fs::path proc = "/proc/" + std::to_string(tool.Pid());
+    const fs::path exe = fs::canonical(testsupport::FavoritesProgram());
     bool waiting = false;
     for (int i = 0; i < 2000 && !waiting; ++i) {
         std::error_code ec;
@@ -249,76 +94,25 @@ bool WaitsForTheLock(const Started& tool) {
 #endif
 }
 
-// A refusal: exit status 1 (or `status`), nothing on standard output, one prefixed line on
-// standard error.
-void ExpectRefused(const Result& r, const std::string& says, int status = 1) {
-    EXPECT_EQ(r.status, status);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("favorites: ", 0), 0u) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
-}
+// What --help names: every command with its arguments, and the global option.
+const char* const HelpNames[] = {
+    "list [--json]", "check [--json]", "add", "add-request", "encode", "decode",
+    "export-value", "import-value", "export-reg", "import-reg", "remove ID",
+    "rename ID ALIAS", "move ID --parent GROUP", "relocate OLD NEW [--dry-run]",
+    "repair", "backups", "restore [N]", "--registry",
+};
 
-// The stored value of a collection with LastID 0 and no records.
-const std::string EmptyValue =
-    std::string("TPF0\x0ETFavoriteItems\x00\x06LastID\x02\x00\x00\x00", 31);
-
-TEST(FavoritesTool, HelpAndUsageErrors) {
+TEST(FavoritesTool, HelpNamesEveryCommand) {
     const Result help = RunTool({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* command :
-         {"list [--json]", "check [--json]", "add", "add-request", "encode", "decode",
-          "export-value", "import-value", "export-reg", "import-reg", "remove ID",
-          "rename ID ALIAS", "move ID --parent GROUP", "relocate OLD NEW [--dry-run]",
-          "--registry"})
-        EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    EXPECT_EQ(help.err, "");
+    for (const char* name : HelpNames)
+        EXPECT_NE(help.out.find(name), std::string::npos) << name;
+    // A command's --help is the whole help.
     EXPECT_EQ(RunTool({"add", "--help"}).out, help.out);
-    const Result version = RunTool({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "favorites " QUENDLE_VERSION "\n");
-
-    struct Case {
-        std::vector<std::string> args;
-        const char* says;
-    };
-    const Case cases[] = {
-        {{}, "missing command"},
-        {{"frobnicate"}, "unknown command \"frobnicate\""},
-        {{"--registry"}, "--registry needs a value"},
-        {{"list", "extra"}, "unexpected argument \"extra\""},
-        {{"decode", "extra"}, "unexpected argument"},
-        {{"add"}, "missing PATH"},
-        {{"add", "--alias"}, "--alias needs a value"},
-        {{"add", "--colour", "x"}, "unknown option \"--colour\""},
-        {{"add-request", "x"}, "unexpected argument"},
-        {{"export-reg"}, "missing FILE"},
-        {{"import-reg", "a", "b"}, "unexpected argument \"b\""},
-        {{"list", "--tree"}, "unexpected argument \"--tree\""},
-        {{"remove"}, "missing ID"},
-        {{"remove", "one"}, "ID must be a whole number"},
-        {{"remove", "1", "2"}, "unexpected argument \"2\""},
-        {{"rename", "1"}, "missing ALIAS"},
-        {{"move", "--parent", "0"}, "missing ID"},
-        {{"move", "1"}, "missing --parent GROUP"},
-        {{"move", "1", "--parent", "x"}, "--parent must be a whole number"},
-        {{"move", "1", "2", "--parent", "0"}, "unexpected argument \"2\""},
-        {{"relocate", "/a"}, "needs the folders OLD and NEW"},
-        {{"relocate", "/a", "/b", "/c"}, "unexpected argument \"/c\""},
-        {{"relocate", "--force", "/a", "/b"}, "unknown option \"--force\""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.args));
-        ExpectRefused(RunTool(c.args), c.says);
-    }
-    // check fails with 2, as 1 says that favorites are missing.
-    ExpectRefused(RunTool({"check", "--all"}), "unexpected argument \"--all\"", 2);
 }
 
 TEST(FavoritesTool, EncodeAndDecode) {
-    const Result empty = RunTool({"encode"}, "0\n");
-    EXPECT_EQ(empty.status, 0);
-    EXPECT_EQ(empty.out, EmptyValue);
-
     const std::string long_record = "000000000|000|3|1|/x/" + std::string(300, 'l') + "|long";
     const std::vector<std::string> texts = {
         "0\n",
@@ -337,13 +131,6 @@ TEST(FavoritesTool, EncodeAndDecode) {
     }
     // CR LF input, no final line end.
     EXPECT_EQ(RunTool({"decode"}, RunTool({"encode"}, "7\r\na|b\r\nc").out).out, "7\na|b\nc\n");
-
-    ExpectRefused(RunTool({"encode"}, ""), "LastID");
-    ExpectRefused(RunTool({"encode"}, "seven\nrecord\n"), "\"seven\"");
-    ExpectRefused(RunTool({"encode"}, "99999999999\n"), "LastID");
-    ExpectRefused(RunTool({"decode"}, ""), "");
-    ExpectRefused(RunTool({"decode"}, "TPF1 not a stream"), "");
-    ExpectRefused(RunTool({"decode"}, EmptyValue.substr(0, 30)), "");
 }
 
 // The separator of the paths the tool makes (absolute ones, relocated ones).
@@ -401,9 +188,10 @@ protected:
     void SetUp() override {
         // RemoveRenameMove sets up again: the old registry has to let go before the new one.
         registry.reset();
-        dir = fs::path(::testing::TempDir()) /
-              ("tool_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // A row of a parameterized test is named "Run/Row".
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir = fs::path(::testing::TempDir()) / ("tool_" + name);
         fs::remove_all(dir);
         fs::create_directories(dir / "src");
         fs::create_directories(dir / "cfg");
@@ -422,25 +210,18 @@ protected:
     // Starts `writers` shells that each add `adds` favorites one after another through the
     // tool, and waits for them all to succeed.
     void RunWriters(int writers, int adds) const {
-        std::vector<pid_t> shells;
+        std::vector<ChildProcess> shells;
         for (int w = 0; w < writers; ++w) {
             const std::string script = "for i in $(seq 1 " + std::to_string(adds) +
                                        "); do \"$0\" --registry \"$1\" add --alias \"w" +
                                        std::to_string(w) + "-$i\" \"$2\" || exit 1; done";
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                ::execl("/bin/sh", "sh", "-c", script.c_str(), FAVORITES_EXE,
-                        registry->File().c_str(), At("/Unit1.pas").c_str(),
-                        static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            ASSERT_GT(pid, 0);
-            shells.push_back(pid);
+            shells.emplace_back(std::vector<std::string>{"/bin/sh", "-c", script,
+                                                         testsupport::FavoritesProgram(),
+                                                         registry->File(), At("/Unit1.pas")});
         }
-        for (const pid_t pid : shells) {
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        for (ChildProcess& shell : shells) {
+            const Result r = shell.Finish(std::chrono::minutes(5));
+            EXPECT_EQ(r.status, 0) << r.err;
         }
     }
 #endif
@@ -467,7 +248,7 @@ protected:
     // once the tool has read the value and waits to save.
     Result RunWhileAnotherProgramStores(const std::vector<std::string>& args,
                                         const std::string& input, const std::string& theirs) const {
-        Started tool;
+        ChildProcess tool;
         {
             const TRegistryLock lock("\\Favorites");
             tool = StartTool(WithRegistry(args), input);
@@ -476,7 +257,7 @@ protected:
                 .WriteBinaryData("Items", reinterpret_cast<const std::uint8_t*>(theirs.data()),
                                  theirs.size());
         }
-        return FinishTool(tool);
+        return tool.Finish();
     }
     // The stored value set to any bytes or text, as damage would leave it.
     void StoreRaw(TRegValue value) const {
@@ -542,38 +323,469 @@ protected:
     std::unique_ptr<testsupport::ScopedTestRegistry> registry;
 };
 
-TEST_F(FavoritesToolFiles, AddThenListTheTree) {
-    EXPECT_EQ(Fav({"list"}).out, "");
-    EXPECT_EQ(Fav({"add", At("/Unit1.pas")}).status, 0);
-    EXPECT_EQ(Fav({"add", "--alias", "Sources", At("/src/")}).status, 0);
-    EXPECT_EQ(Fav({"add", At("/src/")}).status, 0);
-    const Result group =
-        Fav({"add-request"}, "5\nTools\n" + At("/notes.txt") + "\n" + At("/Proj.dpr") + "\n");
-    EXPECT_EQ(group.status, 0) << group.err;
-    EXPECT_EQ(group.out, "3\n4\n"); // fourth at the top level, given id 4
-    const Result nested = Fav({"add", "--parent", "4", "--alias=U", At("/Unit1.pas")});
-    EXPECT_EQ(nested.status, 0) << nested.err;
+// ---- The tool's scenarios: one run each, on a store set up as the row says ------------------
 
-    const std::string tree =
-        "Unit \"Unit1.pas\" (id 1) " + At("/Unit1.pas") + "\n" + "Folder \"Sources\" (id 2) " +
-        At("/src/") + "\n" + "Folder \"src\" (id 3) " + At("/src/") + "\n" +
-        "Group \"Tools\" (id 4)\n" + "  Project \"Proj.dpr\" (id 5) " + At("/Proj.dpr") + "\n" +
-        "  Unit \"U\" (id 7) " + At("/Unit1.pas") + "\n" + "  File \"notes.txt\" (id 6) " +
-        At("/notes.txt") + "\n";
-    const Result list = Fav({"list"});
-    EXPECT_EQ(list.status, 0) << list.err;
-    EXPECT_EQ(list.out, tree);
+// In every text of a row "@" stands for the test's folder; the path after it is written with
+// '/', and the tool sees this system's separator.
+struct Scenario {
+    std::string name{};
+    std::string stored{}; // records stored before the run, as encode reads them; empty: nothing
+    std::string file{};   // written to @/in.reg before the run, when not empty
+    bool named = true;  // the test's registry named in front of the arguments
+    std::vector<std::string> args{};
+    std::string input{};   // standard input
+    bool encode = false; // the input is records, given as the value encode makes of them
+    int status = 0;
+    std::string out{}; // standard output, whole
+    std::string err{}; // what the refusal says, when the status is not 0 and nothing is printed
+    std::optional<std::string> after{}; // the stored records after the run; none: nothing written
+};
 
-    fs::remove(dir / "notes.txt");
-    fs::remove(dir / "src");
-    EXPECT_EQ(Fav({"list"}).out,
-              "Unit \"Unit1.pas\" (id 1) " + At("/Unit1.pas") + "\n" + "Folder \"Sources\" (id 2) " +
-                  At("/src/") + " [missing]\n" + "Folder \"src\" (id 3) " + At("/src/") +
-                  " [missing]\n" + "Group \"Tools\" (id 4)\n" + "  Project \"Proj.dpr\" (id 5) " +
-                  At("/Proj.dpr") + "\n" + "  Unit \"U\" (id 7) " + At("/Unit1.pas") + "\n" +
-                  "  File \"notes.txt\" (id 6) " + At("/notes.txt") + " [missing]\n");
+void PrintTo(const Scenario& s, std::ostream* os) {
+    *os << s.name;
 }
 
+const std::string Unit = "000000000|000|2|1|@/Unit1.pas|Unit1.pas\n";
+const std::string UnitAndGroup = "2\n" + Unit + "000000000|001|5|2||G\n";
+const std::string GroupUnitFile = "3\n000000000|000|5|1||G\n000000001|000|2|2|/p/x.pas|U\n"
+                                  "000000001|001|3|3|/p/odd|Odd\n";
+const std::string TreeRecords = "000000000|000|2|1|@/Unit1.pas|Unit1.pas\n"
+                                "000000000|001|4|2|@/src/|src\n"
+                                "000000000|002|5|3||Tools\n"
+                                "000000000|003|5|4||Empty\n"
+                                "000000003|000|0|5|@/Proj.dpr|Proj.dpr\n"
+                                "000000003|001|5|6||Sub\n"
+                                "000000006|000|3|7|@/notes.txt|notes.txt\n";
+const std::string Tree = "7\n" + TreeRecords;
+const std::string Head = "REGEDIT4\n[HKEY_CURRENT_USER\\Favorites]\n";
+const std::string FromWindows = "6\n"
+                                "000000000|000|0|1|C:\\Users\\me\\Projects\\App\\Main.dpr|Main\n"
+                                "000000000|001|4|2|c:\\users\\ME\\projects\\App\\|App\n"
+                                "000000000|002|5|3||C:\\Users\\me\\Projects\n"
+                                "000000003|000|2|4|C:\\Users\\me\\Projects\\Gone.pas|Gone\n"
+                                "000000003|001|3|5|C:\\Users\\me\\ProjectsOld\\a.txt|Old\n"
+                                "000000003|002|3|6|@/notes.txt|Here\n";
+const std::string Relocated = "6\n"
+                              "000000000|000|0|1|@/Projects/App/Main.dpr|Main\n"
+                              "000000000|001|4|2|@/Projects/App/|App\n"
+                              "000000000|002|5|3||C:\\Users\\me\\Projects\n"
+                              "000000003|000|2|4|@/Projects/Gone.pas|Gone\n"
+                              "000000003|001|3|5|C:\\Users\\me\\ProjectsOld\\a.txt|Old\n"
+                              "000000003|002|3|6|@/notes.txt|Here\n";
+const std::string RelocateSays = "Project \"Main\": C:\\Users\\me\\Projects\\App\\Main.dpr -> "
+                                 "@/Projects/App/Main.dpr\n"
+                                 "Folder \"App\": c:\\users\\ME\\projects\\App\\ -> @/Projects/App/\n"
+                                 "Unit \"Gone\": C:\\Users\\me\\Projects\\Gone.pas -> "
+                                 "@/Projects/Gone.pas\n";
+
+// The stored value of a collection with LastID 0 and no records.
+const std::string EmptyValue =
+    std::string("TPF0\x0ETFavoriteItems\x00\x06LastID\x02\x00\x00\x00", 31);
+
+std::vector<Scenario> Scenarios() {
+    using namespace std::string_literals;
+    std::vector<Scenario> rows = {
+        // Usage, before any registry is named; check fails with 2, as 1 says favorites are missing.
+        {.name = "Version", .named = false, .args = {"--version"},
+         .out = "favorites " QUENDLE_VERSION "\n"},
+        {.name = "NoCommand", .named = false, .status = 1, .err = "missing command"},
+        {.name = "UnknownCommand", .named = false, .args = {"frobnicate"}, .status = 1,
+         .err = "unknown command \"frobnicate\""},
+        {.name = "RegistryWithoutValue", .named = false, .args = {"--registry"}, .status = 1,
+         .err = "--registry needs a value"},
+        {.name = "ListWithAnArgument", .named = false, .args = {"list", "extra"}, .status = 1,
+         .err = "unexpected argument \"extra\""},
+        {.name = "DecodeWithAnArgument", .named = false, .args = {"decode", "extra"}, .status = 1,
+         .err = "unexpected argument"},
+        {.name = "AddWithoutPath", .named = false, .args = {"add"}, .status = 1,
+         .err = "missing PATH"},
+        {.name = "AliasWithoutValue", .named = false, .args = {"add", "--alias"}, .status = 1,
+         .err = "--alias needs a value"},
+        {.name = "AddWithAnUnknownOption", .named = false, .args = {"add", "--colour", "x"},
+         .status = 1, .err = "unknown option \"--colour\""},
+        {.name = "AddRequestWithAnArgument", .named = false, .args = {"add-request", "x"},
+         .status = 1, .err = "unexpected argument"},
+        {.name = "ExportRegWithoutFile", .named = false, .args = {"export-reg"}, .status = 1,
+         .err = "missing FILE"},
+        {.name = "ImportRegWithTwoFiles", .named = false, .args = {"import-reg", "a", "b"},
+         .status = 1, .err = "unexpected argument \"b\""},
+        {.name = "ListAsATree", .named = false, .args = {"list", "--tree"}, .status = 1,
+         .err = "unexpected argument \"--tree\""},
+        {.name = "RemoveWithoutId", .named = false, .args = {"remove"}, .status = 1,
+         .err = "missing ID"},
+        {.name = "RemoveAWord", .named = false, .args = {"remove", "one"}, .status = 1,
+         .err = "ID must be a whole number"},
+        {.name = "RemoveTwo", .named = false, .args = {"remove", "1", "2"}, .status = 1,
+         .err = "unexpected argument \"2\""},
+        {.name = "RenameWithoutAlias", .named = false, .args = {"rename", "1"}, .status = 1,
+         .err = "missing ALIAS"},
+        {.name = "MoveWithoutId", .named = false, .args = {"move", "--parent", "0"}, .status = 1,
+         .err = "missing ID"},
+        {.name = "MoveWithoutParent", .named = false, .args = {"move", "1"}, .status = 1,
+         .err = "missing --parent GROUP"},
+        {.name = "MoveIntoAWord", .named = false, .args = {"move", "1", "--parent", "x"},
+         .status = 1, .err = "--parent must be a whole number"},
+        {.name = "MoveTwo", .named = false, .args = {"move", "1", "2", "--parent", "0"},
+         .status = 1, .err = "unexpected argument \"2\""},
+        {.name = "RelocateOneFolder", .named = false, .args = {"relocate", "/a"}, .status = 1,
+         .err = "needs the folders OLD and NEW"},
+        {.name = "RelocateThreeFolders", .named = false, .args = {"relocate", "/a", "/b", "/c"},
+         .status = 1, .err = "unexpected argument \"/c\""},
+        {.name = "RelocateWithAnUnknownOption", .named = false,
+         .args = {"relocate", "--force", "/a", "/b"}, .status = 1,
+         .err = "unknown option \"--force\""},
+        {.name = "CheckWithAnUnknownArgument", .named = false, .args = {"check", "--all"},
+         .status = 2, .err = "unexpected argument \"--all\""},
+
+        // The value's own form.
+        {.name = "EncodeNoRecords", .named = false, .args = {"encode"}, .input = "0\n",
+         .out = EmptyValue},
+        {.name = "EncodeNothing", .named = false, .args = {"encode"}, .status = 1,
+         .err = "LastID"},
+        {.name = "EncodeAWordForLastID", .named = false, .args = {"encode"},
+         .input = "seven\nrecord\n", .status = 1, .err = "\"seven\""},
+        {.name = "EncodeTooLargeALastID", .named = false, .args = {"encode"},
+         .input = "99999999999\n", .status = 1, .err = "LastID"},
+        {.name = "DecodeNothing", .named = false, .args = {"decode"}, .status = 1},
+        {.name = "DecodeNoStream", .named = false, .args = {"decode"},
+         .input = "TPF1 not a stream", .status = 1},
+        {.name = "DecodeACutValue", .named = false, .args = {"decode"},
+         .input = EmptyValue.substr(0, 30), .status = 1},
+
+        // Adding, step by step to a small tree, and listing it.
+        {.name = "ListNothingStored", .args = {"list"}},
+        {.name = "AddAUnit", .args = {"add", "@/Unit1.pas"},
+         .out = "Added Unit \"Unit1.pas\" with id 1 to group 0\n", .after = "1\n" + Unit},
+        {.name = "AddAFolderWithAnAlias", .stored = "1\n" + Unit,
+         .args = {"add", "--alias", "Sources", "@/src/"},
+         .out = "Added Folder \"Sources\" with id 2 to group 0\n",
+         .after = "2\n" + Unit + "000000000|001|4|2|@/src/|Sources\n"},
+        {.name = "AddAFolderNamedAfterItself",
+         .stored = "2\n" + Unit + "000000000|001|4|2|@/src/|Sources\n", .args = {"add", "@/src/"},
+         .out = "Added Folder \"src\" with id 3 to group 0\n",
+         .after = "3\n" + Unit + "000000000|001|4|2|@/src/|Sources\n000000000|002|4|3|@/src/|src\n"},
+        {.name = "AddRequestAGroupOfFiles",
+         .stored = "3\n" + Unit + "000000000|001|4|2|@/src/|Sources\n000000000|002|4|3|@/src/|src\n",
+         .args = {"add-request"}, .input = "5\nTools\n@/notes.txt\n@/Proj.dpr\n",
+         .out = "3\n4\n", // fourth at the top level, given id 4
+         .after = "6\n" + Unit + "000000000|001|4|2|@/src/|Sources\n000000000|002|4|3|@/src/|src\n"
+                  "000000000|003|5|4||Tools\n000000004|000|0|5|@/Proj.dpr|Proj.dpr\n"
+                  "000000004|001|3|6|@/notes.txt|notes.txt\n"},
+        {.name = "AddIntoAGroup",
+         .stored = "6\n" + Unit + "000000000|001|4|2|@/src/|Sources\n000000000|002|4|3|@/src/|src\n"
+                   "000000000|003|5|4||Tools\n000000004|000|0|5|@/Proj.dpr|Proj.dpr\n"
+                   "000000004|001|3|6|@/notes.txt|notes.txt\n",
+         .args = {"add", "--parent", "4", "--alias=U", "@/Unit1.pas"},
+         .out = "Added Unit \"U\" with id 7 to group 4\n",
+         .after = "7\n" + Unit + "000000000|001|4|2|@/src/|Sources\n000000000|002|4|3|@/src/|src\n"
+                  "000000000|003|5|4||Tools\n000000004|000|0|5|@/Proj.dpr|Proj.dpr\n"
+                  "000000004|002|3|6|@/notes.txt|notes.txt\n000000004|001|2|7|@/Unit1.pas|U\n"},
+        {.name = "ListTheTree", .stored = Tree, .args = {"list"},
+         .out = "Unit \"Unit1.pas\" (id 1) @/Unit1.pas\nFolder \"src\" (id 2) @/src/\n"
+                "Group \"Tools\" (id 3)\n  Project \"Proj.dpr\" (id 5) @/Proj.dpr\n"
+                "  Group \"Sub\" (id 6)\n    File \"notes.txt\" (id 7) @/notes.txt\n"
+                "Group \"Empty\" (id 4)\n"},
+        {.name = "ListMarksTheMissing",
+         .stored = "3\n000000000|000|4|1|@/gone/|Gone\n000000000|001|5|2||G\n"
+                   "000000002|000|3|3|@/gone.txt|g\n",
+         .args = {"list"},
+         .out = "Folder \"Gone\" (id 1) @/gone/ [missing]\nGroup \"G\" (id 2)\n"
+                "  File \"g\" (id 3) @/gone.txt [missing]\n"},
+        // Broken records may make a group its own member; the tree is still finite.
+        {.name = "ListAGroupInsideItself",
+         .stored = "2\n000000000|000|5|1||A\n000000001|000|5|1||A again\n", .args = {"list"},
+         .out = "Group \"A\" (id 1)\n  Group \"A again\" (id 1)\n"},
+
+        // Add refuses bad input and saves nothing.
+        {.name = "AddAMissingFile", .stored = "1\n" + Unit, .args = {"add", "@/missing.pas"},
+         .status = 1, .err = "does not exist"},
+        {.name = "AddABlankAlias", .stored = "1\n" + Unit,
+         .args = {"add", "--alias", "  ", "@/Proj.dpr"}, .status = 1,
+         .err = "Aliase must have a value."},
+        {.name = "AddAnEmptyAlias", .stored = "1\n" + Unit,
+         .args = {"add", "--alias", "", "@/Proj.dpr"}, .status = 1,
+         .err = "Aliase must have a value."},
+        {.name = "AddTheRoot", .stored = "1\n" + Unit, .args = {"add", "/"}, .status = 1,
+         .err = "Aliase must have a value."},
+        {.name = "AddAnAliasWithABar", .stored = "1\n" + Unit,
+         .args = {"add", "--alias", "a|b", "@/Proj.dpr"}, .status = 1,
+         .err = "alias must not contain '|'"},
+        {.name = "AddAnAliasOfTwoLines", .stored = "1\n" + Unit,
+         .args = {"add", "--alias", "x\ny", "@/Proj.dpr"}, .status = 1, .err = "one line"},
+        {.name = "AddIntoNoGroup", .stored = "1\n" + Unit,
+         .args = {"add", "--parent", "99", "@/Proj.dpr"}, .status = 1,
+         .err = "no group with id 99"},
+        {.name = "AddIntoAUnit", .stored = "1\n" + Unit,
+         .args = {"add", "--parent", "1", "@/Proj.dpr"}, .status = 1,
+         .err = "no group with id 1"},
+        {.name = "AddIntoAWord", .stored = "1\n" + Unit,
+         .args = {"add", "--parent", "x", "@/Proj.dpr"}, .status = 1,
+         .err = "--parent must be a whole number"},
+        {.name = "AddTwoFiles", .stored = "1\n" + Unit,
+         .args = {"add", "@/Proj.dpr", "@/notes.txt"}, .status = 1,
+         .err = "unexpected argument"},
+
+        // add-request passes the request as it comes.
+        {.name = "AddRequestAGroup", .args = {"add-request"}, .input = "5\nG\n", .out = "0\n1\n",
+         .after = "1\n000000000|000|5|1||G\n"},
+        {.name = "AddRequestIntoAGroupWithCrLf", .stored = "1\n000000000|000|5|1||G\n",
+         .args = {"add-request", "--parent", "1"}, .input = "2\r\nU\r\n/p/x.pas\r\n",
+         .out = "0\n1\n", .after = "2\n000000000|000|5|1||G\n000000001|000|2|2|/p/x.pas|U\n"},
+        {.name = "AddRequestWithoutAFinalLineEnd",
+         .stored = "2\n000000000|000|5|1||G\n000000001|000|2|2|/p/x.pas|U\n",
+         .args = {"add-request", "--parent=1"}, .input = "3\nOdd\n/p/odd", .out = "1\n1\n",
+         .after = GroupUnitFile},
+        {.name = "AddRequestAWordForType", .stored = GroupUnitFile, .args = {"add-request"},
+         .input = "x\nA\n/p\n", .status = 1, .err = "Error in adding items (ItemType Error)"},
+        {.name = "AddRequestANegativeType", .stored = GroupUnitFile, .args = {"add-request"},
+         .input = "-1\nA\n/p\n", .status = 1, .err = "Error in adding items (ItemType Error)"},
+        {.name = "AddRequestNoType", .stored = GroupUnitFile, .args = {"add-request"},
+         .input = "\nA\n/p\n", .status = 1, .err = "Error in adding items (ItemType Error)"},
+        {.name = "AddRequestNoPath", .stored = GroupUnitFile, .args = {"add-request"},
+         .input = "2\nA\n", .status = 1, .err = "List index out of bounds (2)"},
+        {.name = "AddRequestNoAlias", .stored = GroupUnitFile, .args = {"add-request"},
+         .input = "2\n", .status = 1, .err = "List index out of bounds (1)"},
+        {.name = "AddRequestNothing", .stored = GroupUnitFile, .args = {"add-request"},
+         .status = 1, .err = "List index out of bounds (0)"},
+        {.name = "AddRequestIntoAWord", .stored = GroupUnitFile,
+         .args = {"add-request", "--parent", "one"}, .input = "2\nA\n/p\n", .status = 1,
+         .err = "--parent"},
+
+        // Values and requests that break the record rules.
+        {.name = "ImportAValueWithAShortRecord", .stored = UnitAndGroup, .args = {"import-value"},
+         .input = "2\n000000000|000|3|1|/p|p\nxxxxxxxx\n", .encode = true, .status = 1,
+         .err = "favorites: import-value: standard input breaks the record rules: record 2 "
+                "(xxxxxxxx): it has 1 fields, not 6"},
+        {.name = "ImportAValueOfAType7", .stored = UnitAndGroup, .args = {"import-value"},
+         .input = "1\n000000000|000|7|1|/p|p\n", .encode = true, .status = 1,
+         .err = "favorites: import-value: standard input breaks the record rules: record 1 "
+                "(000000000|000|7|1|/p|p): the type \"7\" is not 0 to 5"},
+        {.name = "ImportAValueWithAUnitForParent", .stored = UnitAndGroup,
+         .args = {"import-value"}, .input = "2\n000000000|000|3|1|/p|p\n000000001|000|3|2|/q|q\n",
+         .encode = true, .status = 1,
+         .err = "favorites: import-value: standard input breaks the record rules: record 2 "
+                "(000000001|000|3|2|/q|q): its parent 1 is not a group of the value"},
+        {.name = "ImportAValueWithLastIDBelowAnId", .stored = UnitAndGroup,
+         .args = {"import-value"}, .input = "1\n000000000|000|3|4|/p|p\n", .encode = true,
+         .status = 1,
+         .err = "favorites: import-value: standard input breaks the record rules: LastID 1 is "
+                "below the greatest id 4"},
+        {.name = "AddRequestOfAType7", .stored = UnitAndGroup, .args = {"add-request"},
+         .input = "7\nOdd\n/p/odd\n", .status = 1,
+         .err = "add-request: the request's record 1 (000000000|002|7|3|/p/odd|Odd): the type "
+                "\"7\" is"},
+        {.name = "AddRequestIntoAUnit", .stored = UnitAndGroup,
+         .args = {"add-request", "--parent", "1"}, .input = "3\nX\n/p/x\n", .status = 1,
+         .err = "add-request: the request's record 1 (000000001|000|3|3|/p/x|X): its parent 1 "
+                "is not a group of the value"},
+        {.name = "AddRequestIntoNoGroup", .stored = UnitAndGroup,
+         .args = {"add-request", "--parent", "99"}, .input = "3\nX\n/p/x\n", .status = 1,
+         .err = "add-request: the request's record 1 (000000099|000|3|3|/p/x|X): its parent 99 "
+                "is not"},
+        {.name = "AddRequestAnAliasWithANul", .stored = UnitAndGroup, .args = {"add-request"},
+         .input = "3\nA\0B\n/p/x\n"s, .status = 1,
+         .err = "add-request: the request's line 2 (A\\x00B): it holds '|', CR, LF or NUL"},
+        {.name = "AddRequestAPathWithABar", .stored = UnitAndGroup, .args = {"add-request"},
+         .input = "5\nH\n/p/a.pas\n/p/a|b.pas\n", .status = 1,
+         .err = "add-request: the request's line 4 (/p/a|b.pas): it holds '|', CR, LF or NUL"},
+
+        // Importing a value refuses what cannot be one.
+        {.name = "ImportNoValue", .stored = "5\n000000000|000|3|5|/x/a.txt|a\n",
+         .args = {"import-value"}, .status = 1},
+        {.name = "ImportGarbage", .stored = "5\n000000000|000|3|5|/x/a.txt|a\n",
+         .args = {"import-value"}, .input = "garbage", .status = 1},
+        {.name = "ImportACutValue", .stored = "5\n000000000|000|3|5|/x/a.txt|a\n",
+         .args = {"import-value"}, .input = EmptyValue.substr(0, 20), .status = 1},
+        {.name = "ImportRegUnparseable", .stored = "1\n" + Unit,
+         .file = Head + "\"Items\"=hex:0z\n", .args = {"import-reg", "@/in.reg"}, .status = 1,
+         .err = "line 3"},
+        {.name = "ImportRegWithoutTheKey", .stored = "1\n" + Unit,
+         .file = "REGEDIT4\n[HKEY_CURRENT_USER\\Other]\n\"Items\"=hex:01\n",
+         .args = {"import-reg", "@/in.reg"}, .status = 1, .err = "no binary value"},
+        {.name = "ImportRegAStringValue", .stored = "1\n" + Unit,
+         .file = Head + "\"Items\"=\"TPF0\"\n", .args = {"import-reg", "@/in.reg"}, .status = 1,
+         .err = "no binary value"},
+        {.name = "ImportRegADeletedValue", .stored = "1\n" + Unit,
+         .file = Head + "\"Items\"=hex:01\n\"Items\"=-\n", .args = {"import-reg", "@/in.reg"},
+         .status = 1, .err = "no binary value"},
+        {.name = "ImportRegNoStream", .stored = "1\n" + Unit,
+         .file = Head + "\"Items\"=hex:01,02,03\n", .args = {"import-reg", "@/in.reg"},
+         .status = 1},
+        {.name = "ImportRegAnEmptyValue", .stored = "1\n" + Unit, .file = Head + "\"Items\"=hex:\n",
+         .args = {"import-reg", "@/in.reg"}, .status = 1},
+        {.name = "ImportRegNoFile", .stored = "1\n" + Unit, .args = {"import-reg", "@/none.reg"},
+         .status = 1, .err = "does not exist"},
+
+        // Remove, rename and move on the tree: the other children keep their positions, as
+        // in the Edit dialog, no id is issued, and a moved record goes to the end of the list.
+        {.name = "RemoveAUnit", .stored = Tree, .args = {"remove", "1"},
+         .out = "Removed Unit \"Unit1.pas\" (id 1)\n",
+         .after = "7\n000000000|001|4|2|@/src/|src\n000000000|002|5|3||Tools\n"
+                  "000000000|003|5|4||Empty\n000000003|000|0|5|@/Proj.dpr|Proj.dpr\n"
+                  "000000003|001|5|6||Sub\n000000006|000|3|7|@/notes.txt|notes.txt\n"},
+        {.name = "RemoveAnEmptyGroup", .stored = Tree, .args = {"remove", "4"},
+         .out = "Removed Group \"Empty\" (id 4)\n",
+         .after = "7\n000000000|000|2|1|@/Unit1.pas|Unit1.pas\n000000000|001|4|2|@/src/|src\n"
+                  "000000000|002|5|3||Tools\n000000003|000|0|5|@/Proj.dpr|Proj.dpr\n"
+                  "000000003|001|5|6||Sub\n000000006|000|3|7|@/notes.txt|notes.txt\n"},
+        {.name = "RenameAGroup", .stored = Tree, .args = {"rename", "6", "Inner"},
+         .out = "Renamed Group \"Sub\" (id 6) to \"Inner\"\n",
+         .after = "7\n000000000|000|2|1|@/Unit1.pas|Unit1.pas\n000000000|001|4|2|@/src/|src\n"
+                  "000000000|002|5|3||Tools\n000000000|003|5|4||Empty\n"
+                  "000000003|000|0|5|@/Proj.dpr|Proj.dpr\n000000003|001|5|6||Inner\n"
+                  "000000006|000|3|7|@/notes.txt|notes.txt\n"},
+        {.name = "RenameToNothing", .stored = Tree, .args = {"rename", "1", ""},
+         .out = "Renamed Unit \"Unit1.pas\" (id 1) to \"\"\n",
+         .after = "7\n000000000|000|2|1|@/Unit1.pas|\n000000000|001|4|2|@/src/|src\n"
+                  "000000000|002|5|3||Tools\n000000000|003|5|4||Empty\n"
+                  "000000003|000|0|5|@/Proj.dpr|Proj.dpr\n000000003|001|5|6||Sub\n"
+                  "000000006|000|3|7|@/notes.txt|notes.txt\n"},
+        // A unit goes in front of the group, which moves up one.
+        {.name = "MoveAUnitIntoAGroup", .stored = Tree, .args = {"move", "1", "--parent", "3"},
+         .out = "Moved Unit \"Unit1.pas\" (id 1) to group 3, position 1\n",
+         .after = "7\n000000000|001|4|2|@/src/|src\n000000000|002|5|3||Tools\n"
+                  "000000000|003|5|4||Empty\n000000003|000|0|5|@/Proj.dpr|Proj.dpr\n"
+                  "000000003|002|5|6||Sub\n000000006|000|3|7|@/notes.txt|notes.txt\n"
+                  "000000003|001|2|1|@/Unit1.pas|Unit1.pas\n"},
+        // A group with its members, after the top level's groups; the old place is a gap.
+        {.name = "MoveAGroupToTheTop", .stored = Tree, .args = {"move", "6", "--parent=0"},
+         .out = "Moved Group \"Sub\" (id 6) to group 0, position 4\n",
+         .after = "7\n000000000|000|2|1|@/Unit1.pas|Unit1.pas\n000000000|001|4|2|@/src/|src\n"
+                  "000000000|002|5|3||Tools\n000000000|003|5|4||Empty\n"
+                  "000000003|000|0|5|@/Proj.dpr|Proj.dpr\n000000006|000|3|7|@/notes.txt|notes.txt\n"
+                  "000000000|004|5|6||Sub\n"},
+        {.name = "MoveAGroupIntoAnother", .stored = Tree, .args = {"move", "--parent", "4", "3"},
+         .out = "Moved Group \"Tools\" (id 3) to group 4, position 0\n",
+         .after = "7\n000000000|000|2|1|@/Unit1.pas|Unit1.pas\n000000000|001|4|2|@/src/|src\n"
+                  "000000000|003|5|4||Empty\n000000003|000|0|5|@/Proj.dpr|Proj.dpr\n"
+                  "000000003|001|5|6||Sub\n000000006|000|3|7|@/notes.txt|notes.txt\n"
+                  "000000004|000|5|3||Tools\n"},
+        {.name = "MoveAFileToTheTop", .stored = Tree, .args = {"move", "7", "--parent", "0"},
+         .out = "Moved File \"notes.txt\" (id 7) to group 0, position 1\n",
+         .after = "7\n000000000|000|2|1|@/Unit1.pas|Unit1.pas\n000000000|002|4|2|@/src/|src\n"
+                  "000000000|003|5|3||Tools\n000000000|004|5|4||Empty\n"
+                  "000000003|000|0|5|@/Proj.dpr|Proj.dpr\n000000003|001|5|6||Sub\n"
+                  "000000000|001|3|7|@/notes.txt|notes.txt\n"},
+
+        // Refusals on the tree change nothing.
+        {.name = "RemoveAGroupWithMembers", .stored = Tree, .args = {"remove", "3"}, .status = 1,
+         .err = "remove: Cann't Delete. Item contains sub items."},
+        {.name = "RemoveNoItem", .stored = Tree, .args = {"remove", "99"}, .status = 1,
+         .err = "there is no favorite or group with id 99"},
+        {.name = "RemoveTheTop", .stored = Tree, .args = {"remove", "0"}, .status = 1,
+         .err = "there is no favorite or group with id 0"},
+        {.name = "RenameToABar", .stored = Tree, .args = {"rename", "1", "a|b"}, .status = 1,
+         .err = "the alias must not contain '|'"},
+        {.name = "RenameToTwoLines", .stored = Tree, .args = {"rename", "1", "a\nb"}, .status = 1,
+         .err = "the alias must be on one line"},
+        {.name = "RenameNoItem", .stored = Tree, .args = {"rename", "42", "x"}, .status = 1,
+         .err = "with id 42"},
+        {.name = "MoveAGroupIntoItself", .stored = Tree, .args = {"move", "3", "--parent", "3"},
+         .status = 1, .err = "a group cannot move into itself or one of its own"},
+        {.name = "MoveAGroupIntoItsMember", .stored = Tree,
+         .args = {"move", "3", "--parent", "6"}, .status = 1,
+         .err = "a group cannot move into itself or one of its own"},
+        {.name = "MoveIntoAProject", .stored = Tree, .args = {"move", "1", "--parent", "5"},
+         .status = 1, .err = "there is no group with id 5"},
+        {.name = "MoveIntoNoGroup", .stored = Tree, .args = {"move", "1", "--parent", "99"},
+         .status = 1, .err = "with id 99"},
+        {.name = "MoveTheTop", .stored = Tree, .args = {"move", "0", "--parent", "3"}, .status = 1,
+         .err = "with id 0"},
+        {.name = "RelocateFromNothing", .stored = Tree, .args = {"relocate", "", "@/x"},
+         .status = 1, .err = "OLD must name a folder"},
+        {.name = "RelocateToNothing", .stored = Tree, .args = {"relocate", "@", ""}, .status = 1,
+         .err = "NEW must name a folder"},
+        {.name = "RelocateToABar", .stored = Tree, .args = {"relocate", "@", "/new|x"},
+         .status = 1, .err = "the folder NEW must not contain '|'"},
+
+        // A value from Windows re-pointed to this machine's folders.
+        {.name = "RelocateDryRun", .stored = FromWindows,
+         .args = {"relocate", "C:\\Users\\me\\Projects", "@/Projects", "--dry-run"},
+         .out = RelocateSays + "Would re-point 3 favorites; 2 of them exist on disk. Nothing "
+                               "saved (--dry-run).\n"},
+        {.name = "RelocateFromWindows", .stored = FromWindows,
+         .args = {"relocate", "C:/Users/me/Projects/", "@/Projects"},
+         .out = RelocateSays + "Re-pointed 3 favorites; 2 of them exist on disk.\n",
+         .after = Relocated},
+        {.name = "RelocateNothingFound", .stored = Relocated,
+         .args = {"relocate", "/nowhere", "/else"},
+         .out = "Re-pointed 0 favorites; 0 of them exist on disk.\n"},
+    };
+#ifndef _WIN32
+    // Windows names cannot hold '|'; the tool refuses the path before it looks for the file.
+    rows.push_back({.name = "AddAPathWithABar", .stored = "1\n" + Unit, .args = {"add", "@/a|b.txt"},
+                    .status = 1, .err = "path must not contain '|'"});
+#endif
+    return rows;
+}
+
+class FavoritesToolScenario : public FavoritesToolFiles,
+                              public ::testing::WithParamInterface<Scenario> {
+protected:
+    void SetUp() override {
+        FavoritesToolFiles::SetUp();
+        fs::create_directories(dir / "Projects" / "App");
+        WriteFile(dir / "Projects" / "App" / "Main.dpr", "x");
+#ifndef _WIN32
+        WriteFile(dir / "a|b.txt", "x");
+#endif
+    }
+    // The row's text with "@" put as the test's folder.
+    std::string Expand(const std::string& text) const {
+        std::string expanded;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '@') {
+                expanded += text[i];
+                continue;
+            }
+            expanded += d;
+            for (; i + 1 < text.size() && !std::strchr(" \"|\r\n", text[i + 1]); ++i)
+                expanded += text[i + 1] == '/' ? Sep : text[i + 1];
+        }
+        return expanded;
+    }
+    std::string Encode(const std::string& records) const {
+        const Result r = RunTool({"encode"}, records);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    }
+};
+
+TEST_P(FavoritesToolScenario, Run) {
+    const Scenario& s = GetParam();
+    if (!s.stored.empty()) {
+        // Broken records are stored as they are, though no import takes them.
+        TRegValue value;
+        value.Kind = TRegValueKind::Binary;
+        value.Data = Bytes(Encode(Expand(s.stored)));
+        StoreRaw(value);
+    }
+    if (!s.file.empty())
+        WriteFile(dir / "in.reg", Expand(s.file));
+    std::vector<std::string> args;
+    for (const std::string& a : s.args)
+        args.push_back(Expand(a));
+    const std::string input = s.encode ? Encode(s.input) : Expand(s.input);
+    const std::string before = Stored();
+
+    const Result r = s.named ? Fav(args, input) : RunTool(args, input);
+    if (s.status != 0 && s.out.empty()) {
+        ExpectRefused(r, Expand(s.err), s.status);
+    } else {
+        EXPECT_EQ(r.status, s.status) << r.err;
+        EXPECT_EQ(r.out, Expand(s.out));
+        EXPECT_EQ(r.err, "");
+    }
+    if (s.after)
+        EXPECT_EQ(Records(), Expand(*s.after));
+    else
+        EXPECT_EQ(Stored(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, FavoritesToolScenario, ::testing::ValuesIn(Scenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& row) {
+                             return row.param.name;
+                         });
 TEST_F(FavoritesToolFiles, AddMakesRelativePathsAbsolute) {
     const fs::path cwd = fs::current_path();
     fs::current_path(dir);
@@ -581,69 +793,6 @@ TEST_F(FavoritesToolFiles, AddMakesRelativePathsAbsolute) {
     fs::current_path(cwd);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Records(), "1\n000000000|000|0|1|" + At("/Proj.dpr") + "|Proj.dpr\n");
-}
-
-TEST_F(FavoritesToolFiles, AddRefusesBadInputAndSavesNothing) {
-    ASSERT_EQ(Fav({"add", At("/Unit1.pas")}).status, 0);
-#ifndef _WIN32
-    // Windows names cannot hold '|'; the tool refuses the path before it looks for the file.
-    WriteFile(dir / "a|b.txt", "x");
-#endif
-    const std::string before = Stored();
-    struct Case {
-        std::vector<std::string> args;
-        const char* says;
-    };
-    const Case cases[] = {
-        {{"add", At("/missing.pas")}, "does not exist"},
-        {{"add", "--alias", "  ", At("/Proj.dpr")}, "Aliase must have a value."},
-        {{"add", "--alias", "", At("/Proj.dpr")}, "Aliase must have a value."},
-        {{"add", "/"}, "Aliase must have a value."},
-        {{"add", "--alias", "a|b", At("/Proj.dpr")}, "alias must not contain '|'"},
-        {{"add", At("/a|b.txt")}, "path must not contain '|'"},
-        {{"add", "--alias", "x\ny", At("/Proj.dpr")}, "one line"},
-        {{"add", "--parent", "99", At("/Proj.dpr")}, "no group with id 99"},
-        {{"add", "--parent", "1", At("/Proj.dpr")}, "no group with id 1"}, // a unit, not a group
-        {{"add", "--parent", "x", At("/Proj.dpr")}, "--parent must be a whole number"},
-        {{"add", At("/Proj.dpr"), At("/notes.txt")}, "unexpected argument"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.args));
-        ExpectRefused(Fav(c.args), c.says);
-        EXPECT_EQ(Stored(), before);
-    }
-}
-
-TEST_F(FavoritesToolFiles, AddRequestPassesTheRequestUnchanged) {
-    ASSERT_EQ(Fav({"add-request"}, "5\nG\n").out, "0\n1\n");
-    const Result into = Fav({"add-request", "--parent", "1"}, "2\r\nU\r\n/p/x.pas\r\n");
-    EXPECT_EQ(into.status, 0) << into.err;
-    EXPECT_EQ(into.out, "0\n1\n");
-    const Result file = Fav({"add-request", "--parent=1"}, "3\nOdd\n/p/odd");
-    EXPECT_EQ(file.out, "1\n1\n");
-    EXPECT_EQ(Records(), "3\n000000000|000|5|1||G\n000000001|000|2|2|/p/x.pas|U\n"
-                         "000000001|001|3|3|/p/odd|Odd\n");
-
-    const std::string before = Stored();
-    struct Case {
-        const char* input;
-        const char* says;
-    };
-    const Case cases[] = {
-        {"x\nA\n/p\n", "Error in adding items (ItemType Error)"},
-        {"-1\nA\n/p\n", "Error in adding items (ItemType Error)"},
-        {"\nA\n/p\n", "Error in adding items (ItemType Error)"},
-        {"2\nA\n", "List index out of bounds (2)"},
-        {"2\n", "List index out of bounds (1)"},
-        {"", "List index out of bounds (0)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
-        ExpectRefused(Fav({"add-request"}, c.input), c.says);
-        EXPECT_EQ(Stored(), before);
-    }
-    ExpectRefused(Fav({"add-request", "--parent", "one"}, "2\nA\n/p\n"), "--parent");
-    EXPECT_EQ(Stored(), before);
 }
 
 TEST_F(FavoritesToolFiles, RawValueExportAndImport) {
@@ -654,12 +803,6 @@ TEST_F(FavoritesToolFiles, RawValueExportAndImport) {
     EXPECT_EQ(Value(), value);
     EXPECT_EQ(Fav({"list"}).out, "File \"a\" (id 5) /x/a.txt [missing]\n");
 
-    const std::string before = Stored();
-    for (const std::string& bad : {std::string(), std::string("garbage"), value.substr(0, 20)}) {
-        SCOPED_TRACE(bad);
-        ExpectRefused(Fav({"import-value"}, bad), "");
-        EXPECT_EQ(Stored(), before);
-    }
 }
 
 TEST_F(FavoritesToolFiles, RegFileExportAndImport) {
@@ -704,33 +847,6 @@ TEST_F(FavoritesToolFiles, RegFileExportAndImport) {
     EXPECT_EQ(other.Run({"export-value"}).out, RunTool({"encode"}, "3\n").out);
 }
 
-TEST_F(FavoritesToolFiles, RegFileImportRefusals) {
-    ASSERT_EQ(Fav({"add", At("/Unit1.pas")}).status, 0);
-    const std::string before = Stored();
-    const std::string head = "REGEDIT4\n[HKEY_CURRENT_USER\\Favorites]\n";
-    struct Case {
-        const char* name;
-        std::string text;
-        const char* says;
-    };
-    const std::vector<Case> cases = {
-        {"unparseable", head + "\"Items\"=hex:0z\n", "line 3"},
-        {"no key", "REGEDIT4\n[HKEY_CURRENT_USER\\Other]\n\"Items\"=hex:01\n", "no binary value"},
-        {"string value", head + "\"Items\"=\"TPF0\"\n", "no binary value"},
-        {"deleted value", head + "\"Items\"=hex:01\n\"Items\"=-\n", "no binary value"},
-        {"not a stream", head + "\"Items\"=hex:01,02,03\n", ""},
-        {"empty value", head + "\"Items\"=hex:\n", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        WriteFile(dir / "in.reg", c.text);
-        ExpectRefused(Fav({"import-reg", (dir / "in.reg").string()}), c.says);
-        EXPECT_EQ(Stored(), before);
-    }
-    ExpectRefused(Fav({"import-reg", (dir / "none.reg").string()}), "does not exist");
-    EXPECT_EQ(Stored(), before);
-}
-
 // Nothing overwrites a stored value that cannot be read.
 TEST_F(FavoritesToolFiles, UnreadableStoreIsLeftAlone) {
     TRegValue damaged;
@@ -769,24 +885,7 @@ TEST_F(FavoritesToolFiles, UnparseableRegistryFileIsLeftAlone) {
     ExpectRefused(Fav({"export-value"}), "Cannot read the registry file");
 }
 
-// Broken records may make a group its own member; the tree is still finite.
-TEST_F(FavoritesToolFiles, ListSurvivesAGroupInsideItself) {
-    const std::string value =
-        RunTool({"encode"}, "2\n000000000|000|5|1||A\n000000001|000|5|1||A again\n").out;
-    TRegValue stored; // broken records load as they are, though no import takes them
-    stored.Kind = TRegValueKind::Binary;
-    stored.Data = Bytes(value);
-    StoreRaw(stored);
-    const Result list = Fav({"list"});
-    EXPECT_EQ(list.status, 0) << list.err;
-    EXPECT_EQ(list.out, "Group \"A\" (id 1)\n  Group \"A again\" (id 1)\n");
-}
-
 TEST_F(FavoritesToolFiles, RepairRecoversADamagedValueAndKeepsIt) {
-    const Result help = Fav({"--help"});
-    for (const char* command : {"repair", "backups", "restore [N]"})
-        EXPECT_NE(help.out.find(command), std::string::npos) << command;
-
     EXPECT_EQ(Fav({"repair"}).out, "nothing to repair\n"); // nothing stored
     const std::string value = RunTool({"encode"}, "3\n000000000|000|2|1|/p/a.pas|a\n"
                                                   "000000000|001|5|2||G\n"
@@ -834,8 +933,8 @@ TEST_F(FavoritesToolFiles, RepairRecoversADamagedValueAndKeepsIt) {
     EXPECT_NE(listed.out.find("  cannot be read  "), std::string::npos) << listed.out;
 }
 
-TEST_F(FavoritesToolFiles, ValuesAndRequestsThatBreakTheRecordRulesAreRefused) {
-    using namespace std::string_literals;
+// A value that breaks the record rules comes back neither from a .reg file nor from a backup.
+TEST_F(FavoritesToolFiles, RegFilesAndBackupsThatBreakTheRecordRulesAreRefused) {
     ASSERT_EQ(Fav({"add", At("/Unit1.pas")}).status, 0); // id 1, a unit
     ASSERT_EQ(Fav({"add-request"}, "5\nG\n").status, 0); // id 2, a group
     const std::string before = Stored();
@@ -855,36 +954,12 @@ TEST_F(FavoritesToolFiles, ValuesAndRequestsThatBreakTheRecordRulesAreRefused) {
     for (const Value& v : values) {
         SCOPED_TRACE(v.records);
         const std::string value = RunTool({"encode"}, v.records).out;
-        ExpectRefused(Fav({"import-value"}, value),
-                      "favorites: import-value: standard input breaks the record rules: " + v.says);
         TRegDocument document;
         document.SetValue("HKEY_CURRENT_USER\\Favorites",
                           TRegValue{"Items", TRegValueKind::Binary, {}, 0, 0, Bytes(value)});
         SaveRegFile(reg, document);
         ExpectRefused(Fav({"import-reg", reg}), "import-reg: the value in \"" + reg +
                                                     "\" breaks the record rules: " + v.says);
-        EXPECT_EQ(Stored(), before);
-    }
-    struct Request {
-        std::vector<std::string> args;
-        std::string input, says;
-    };
-    const Request requests[] = {
-        {{}, "7\nOdd\n/p/odd\n", "record 1 (000000000|002|7|3|/p/odd|Odd): the type \"7\" is"},
-        {{"--parent", "1"},
-         "3\nX\n/p/x\n",
-         "record 1 (000000001|000|3|3|/p/x|X): its parent 1 is not a group of the value"},
-        {{"--parent", "99"},
-         "3\nX\n/p/x\n",
-         "record 1 (000000099|000|3|3|/p/x|X): its parent 99 is not"},
-        {{}, "3\nA\0B\n/p/x\n"s, "line 2 (A\\x00B): it holds '|', CR, LF or NUL"},
-        {{}, "5\nH\n/p/a.pas\n/p/a|b.pas\n", "line 4 (/p/a|b.pas): it holds '|', CR, LF or NUL"},
-    };
-    for (const Request& r : requests) {
-        SCOPED_TRACE(r.input);
-        std::vector<std::string> args{"add-request"};
-        args.insert(args.end(), r.args.begin(), r.args.end());
-        ExpectRefused(Fav(args, r.input), "add-request: the request's " + r.says);
         EXPECT_EQ(Stored(), before);
     }
 
@@ -898,7 +973,6 @@ TEST_F(FavoritesToolFiles, ValuesAndRequestsThatBreakTheRecordRulesAreRefused) {
     ExpectRefused(Fav({"restore", "1"}), "breaks the record rules: " + values[0].says);
     EXPECT_EQ(Stored(), sound);
 }
-
 // Each command that brings a value back keeps LastID at the greatest id ever issued, so the
 // next add gets a new id, not that of a favorite another program still holds.
 TEST_F(FavoritesToolFiles, LastIDNeverGoesDown) {
@@ -1138,139 +1212,14 @@ protected:
     }
 };
 
-TEST_F(FavoritesToolTree, RemoveRenameMove) {
-    const std::vector<std::string> before = Sorted();
-    const std::string unit = Rec(0, 0, 2, 1, "/Unit1.pas", "Unit1.pas");
-    const std::string src = Rec(0, 1, 4, 2, "/src/", "src");
-    const std::string tools = Rec(0, 2, 5, 3, "", "Tools");
-    const std::string empty = Rec(0, 3, 5, 4, "", "Empty");
-    const std::string proj = Rec(3, 0, 0, 5, "/Proj.dpr", "Proj.dpr");
-    const std::string sub = Rec(3, 1, 5, 6, "", "Sub");
-    const std::string notes = Rec(6, 0, 3, 7, "/notes.txt", "notes.txt");
-    struct Case {
-        std::vector<std::string> args;
-        std::string says;
-        std::vector<std::string> after; // sorted
-    };
-    const std::vector<Case> cases = {
-        // The other children keep their positions, as in the Edit dialog.
-        {{"remove", "1"},
-         "Removed Unit \"Unit1.pas\" (id 1)\n",
-         {src, tools, empty, proj, sub, notes}},
-        {{"remove", "4"}, "Removed Group \"Empty\" (id 4)\n", {unit, src, tools, proj, sub, notes}},
-        {{"rename", "6", "Inner"},
-         "Renamed Group \"Sub\" (id 6) to \"Inner\"\n",
-         {unit, src, tools, empty, proj, Rec(3, 1, 5, 6, "", "Inner"), notes}},
-        {{"rename", "1", ""},
-         "Renamed Unit \"Unit1.pas\" (id 1) to \"\"\n",
-         {Rec(0, 0, 2, 1, "/Unit1.pas", ""), src, tools, empty, proj, sub, notes}},
-        // A unit goes in front of the group, which moves up one.
-        {{"move", "1", "--parent", "3"},
-         "Moved Unit \"Unit1.pas\" (id 1) to group 3, position 1\n",
-         {src, tools, empty, proj, Rec(3, 1, 2, 1, "/Unit1.pas", "Unit1.pas"),
-          Rec(3, 2, 5, 6, "", "Sub"), notes}},
-        // A group with its members, after the top level's groups; the old place is a gap.
-        {{"move", "6", "--parent=0"},
-         "Moved Group \"Sub\" (id 6) to group 0, position 4\n",
-         {unit, src, tools, empty, Rec(0, 4, 5, 6, "", "Sub"), proj, notes}},
-        {{"move", "--parent", "4", "3"},
-         "Moved Group \"Tools\" (id 3) to group 4, position 0\n",
-         {unit, src, empty, proj, sub, Rec(4, 0, 5, 3, "", "Tools"), notes}},
-        {{"move", "7", "--parent", "0"},
-         "Moved File \"notes.txt\" (id 7) to group 0, position 1\n",
-         {unit, Rec(0, 1, 3, 7, "/notes.txt", "notes.txt"), Rec(0, 2, 4, 2, "/src/", "src"),
-          Rec(0, 3, 5, 3, "", "Tools"), Rec(0, 4, 5, 4, "", "Empty"), proj, sub}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.args));
-        SetUp();
-        ASSERT_EQ(Sorted(), before);
-        const Result r = Fav(c.args);
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, c.says);
-        EXPECT_EQ(Sorted(), c.after);
-        EXPECT_EQ(Records().substr(0, 2), "7\n"); // no id is issued
-    }
-}
-
-TEST_F(FavoritesToolTree, RefusalsChangeNothing) {
-    const std::string before = Stored();
-    struct Case {
-        std::vector<std::string> args;
-        const char* says;
-    };
-    const Case cases[] = {
-        {{"remove", "3"}, "remove: Cann't Delete. Item contains sub items."},
-        {{"remove", "99"}, "there is no favorite or group with id 99"},
-        {{"remove", "0"}, "there is no favorite or group with id 0"},
-        {{"rename", "1", "a|b"}, "the alias must not contain '|'"},
-        {{"rename", "1", "a\nb"}, "the alias must be on one line"},
-        {{"rename", "42", "x"}, "with id 42"},
-        {{"move", "3", "--parent", "3"}, "a group cannot move into itself or one of its own"},
-        {{"move", "3", "--parent", "6"}, "a group cannot move into itself or one of its own"},
-        {{"move", "1", "--parent", "5"}, "there is no group with id 5"},
-        {{"move", "1", "--parent", "99"}, "with id 99"},
-        {{"move", "0", "--parent", "3"}, "with id 0"},
-        {{"relocate", "", At("/x")}, "OLD must name a folder"},
-        {{"relocate", d, ""}, "NEW must name a folder"},
-        {{"relocate", d, "/new|x"}, "the folder NEW must not contain '|'"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.args));
-        ExpectRefused(Fav(c.args), c.says);
-        EXPECT_EQ(Stored(), before);
-    }
-}
-
-TEST_F(FavoritesToolFiles, RelocateAValueFromWindows) {
+// Back to the Windows form, then a relative NEW, and a relative OLD, taken from the current
+// folder.
+TEST_F(FavoritesToolFiles, RelocateTakesRelativeFoldersFromTheCurrentFolder) {
     fs::create_directories(dir / "Projects" / "App");
     WriteFile(dir / "Projects" / "App" / "Main.dpr", "x");
-    const std::string records = "6\n"
-                                "000000000|000|0|1|C:\\Users\\me\\Projects\\App\\Main.dpr|Main\n"
-                                "000000000|001|4|2|c:\\users\\ME\\projects\\App\\|App\n"
-                                "000000000|002|5|3||C:\\Users\\me\\Projects\n"
-                                "000000003|000|2|4|C:\\Users\\me\\Projects\\Gone.pas|Gone\n"
-                                "000000003|001|3|5|C:\\Users\\me\\ProjectsOld\\a.txt|Old\n"
-                                "000000003|002|3|6|" +
-                                At("/notes.txt") + "|Here\n";
+    const std::string records = "1\n000000000|000|0|1|" + At("/Projects/App/Main.dpr") + "|Main\n";
     ASSERT_EQ(Fav({"import-value"}, RunTool({"encode"}, records).out).status, 0);
-    const std::string to = At("/Projects");
-    const std::string changes = "Project \"Main\": C:\\Users\\me\\Projects\\App\\Main.dpr -> " +
-                                At("/Projects/App/Main.dpr") +
-                                "\n"
-                                "Folder \"App\": c:\\users\\ME\\projects\\App\\ -> " +
-                                At("/Projects/App/") +
-                                "\n"
-                                "Unit \"Gone\": C:\\Users\\me\\Projects\\Gone.pas -> " +
-                                At("/Projects/Gone.pas") + "\n";
-
-    const std::string before = Stored();
-    const Result dry = Fav({"relocate", "C:\\Users\\me\\Projects", to, "--dry-run"});
-    EXPECT_EQ(dry.status, 0) << dry.err;
-    EXPECT_EQ(dry.out, changes + "Would re-point 3 favorites; 2 of them exist on disk. Nothing "
-                                 "saved (--dry-run).\n");
-    EXPECT_EQ(Stored(), before);
-
-    const Result r = Fav({"relocate", "C:/Users/me/Projects/", to});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, changes + "Re-pointed 3 favorites; 2 of them exist on disk.\n");
-    EXPECT_EQ(Records(), "6\n"
-                         "000000000|000|0|1|" +
-                             At("/Projects/App/Main.dpr") +
-                             "|Main\n"
-                             "000000000|001|4|2|" +
-                             At("/Projects/App/") +
-                             "|App\n"
-                             "000000000|002|5|3||C:\\Users\\me\\Projects\n"
-                             "000000003|000|2|4|" +
-                             At("/Projects/Gone.pas") +
-                             "|Gone\n"
-                             "000000003|001|3|5|C:\\Users\\me\\ProjectsOld\\a.txt|Old\n"
-                             "000000003|002|3|6|" +
-                             At("/notes.txt") + "|Here\n");
-
-    // Back to the Windows form; a relative NEW is taken from the current folder.
-    const Result back = Fav({"relocate", to, "D:\\Work"});
+    const Result back = Fav({"relocate", At("/Projects"), "D:\\Work"});
     EXPECT_EQ(back.status, 0) << back.err;
     EXPECT_NE(Records().find("|D:\\Work\\App\\Main.dpr|"), std::string::npos);
     const fs::path cwd = fs::current_path();
@@ -1283,13 +1232,7 @@ TEST_F(FavoritesToolFiles, RelocateAValueFromWindows) {
     EXPECT_NE(afterRelative.find("|" + At("/Projects/App/Main.dpr") + "|"), std::string::npos);
     EXPECT_EQ(relativeOld.status, 0) << relativeOld.err;
     EXPECT_NE(Records().find("|/moved/Main.dpr|"), std::string::npos);
-
-    const std::string now = Stored();
-    const Result none = Fav({"relocate", "/nowhere", "/else"});
-    EXPECT_EQ(none.out, "Re-pointed 0 favorites; 0 of them exist on disk.\n");
-    EXPECT_EQ(Stored(), now);
 }
-
 TEST_F(FavoritesToolTree, CheckNamesTheMissingWithTheirGroups) {
     const Result all = Fav({"check"});
     EXPECT_EQ(all.status, 0) << all.err;
@@ -1600,7 +1543,7 @@ TEST_F(FavoritesToolFiles, AStoredChangeWhoseConfirmationCannotBePrintedSucceeds
         int status;
         bool stored;
     };
-    const std::string tool = "\"" + std::string(FAVORITES_EXE) + "\" --registry \"" +
+    const std::string tool = "\"" + testsupport::FavoritesProgram() + "\" --registry \"" +
                              registry->File() + "\" ";
     const fs::path err = dir / "err";
     const std::string toErr = " 2>\"" + err.string() + "\"";
@@ -1618,13 +1561,7 @@ TEST_F(FavoritesToolFiles, AStoredChangeWhoseConfirmationCannotBePrintedSucceeds
         SCOPED_TRACE(c.name);
         ASSERT_EQ(Fav({"import-value"}, EmptyValue).status, 0);
         fs::remove(dir / "status");
-        const int raw = std::system(("/bin/sh -c '" + [&] {
-            std::string quoted;
-            for (const char ch : c.shell)
-                quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-            return quoted;
-        }() + "'").c_str());
-        int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        int status = testsupport::RunProgram({"/bin/sh", "-c", c.shell}).status;
         if (fs::exists(dir / "status"))
             status = std::stoi(ReadFile(dir / "status"));
         EXPECT_EQ(status, c.status);

@@ -9,10 +9,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,9 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using tooltest::ExpectRefused;
-using tooltest::Result;
-using tooltest::RunTool;
+using testsupport::ChildProcess;
+using testsupport::ExpectRefused;
+using testsupport::RunTool;
+using Result = testsupport::RunResult;
 
 class RegistryFileTool : public ::testing::Test {
 protected:
@@ -40,7 +38,7 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
     Result Fav(const fs::path& registry, std::vector<std::string> args) const {
         args.insert(args.begin(), {"--registry", registry.string()});
-        return RunTool(args);
+        return RunTool(args, "", {}, std::chrono::seconds(5));
     }
     fs::path dir, file, link;
     std::string unit;
@@ -122,15 +120,10 @@ TEST_F(RegistryFileTool, TheNextSaveRemovesWhatAKilledSaveLeft) {
         return found;
     };
     for (int attempt = 0; attempt < 5 && temporaries().empty(); ++attempt) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::execl(FAVORITES_EXE, FAVORITES_EXE, "--registry", file.c_str(), "add", unit.c_str(), nullptr);
-            ::_exit(127);
-        }
+        ChildProcess save = testsupport::StartTool({"--registry", file.string(), "add", unit});
         for (int i = 0; i < 5000 && temporaries().empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+        save.Kill();
     }
     ASSERT_FALSE(temporaries().empty()) << "no save was caught half-way";
     EXPECT_EQ(Fav(link, {"add", unit}).status, 0);

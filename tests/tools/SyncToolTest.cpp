@@ -8,11 +8,8 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,8 +22,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tooltest::ExpectRefused;
-using tooltest::Result;
+using testsupport::ExpectRefused;
+using Result = testsupport::RunResult;
+using namespace std::chrono_literals;
 
 class SyncTool : public ::testing::Test {
 protected:
@@ -35,10 +33,12 @@ protected:
     // The tool on a registry file, in a home of the test's own where no Syncthing is found.
     Result Fav(const fs::path& registry, std::vector<std::string> args) const {
         args.insert(args.begin(), {"--registry", registry.string()});
-        return tooltest::RunTool(args,
-                                 {"-u", "STHOMEDIR", "-u", "XDG_CONFIG_HOME", "-u",
-                                  "XDG_STATE_HOME", "HOME=" + dir.string()},
-                                 30);
+        return testsupport::RunTool(args, "",
+                                    {{"STHOMEDIR", std::nullopt},
+                                     {"XDG_CONFIG_HOME", std::nullopt},
+                                     {"XDG_STATE_HOME", std::nullopt},
+                                     {"HOME", dir.string()}},
+                                    30s);
     }
     fs::path dir;
 };
@@ -82,7 +82,7 @@ TEST_F(SyncTool, InitWritesItsBlockAndKeepsTheUsersLines) {
             EXPECT_EQ(testsupport::ReadFileText(folder / ".stignore"), *c.before);
             continue;
         }
-        EXPECT_EQ(first.status, 0) << first.out;
+        EXPECT_EQ(first.status, 0) << first.out << first.err;
         EXPECT_NE(first.out.find("QUARVEL_REGISTRY=" + (folder / "H.reg").string()),
                   std::string::npos)
             << first.out;
@@ -123,7 +123,7 @@ TEST_F(SyncTool, FoldMergesTheCopyThatStatusReports) {
     EXPECT_EQ(dry.out.rfind("Would fold \"" + copy.filename().string() + "\"", 0), 0u) << dry.out;
     EXPECT_EQ(testsupport::ReadFileText(file), before);
     const Result fold = Fav(file, {"sync", "fold"});
-    EXPECT_EQ(fold.status, 0) << fold.out;
+    EXPECT_EQ(fold.status, 0) << fold.out << fold.err;
     EXPECT_FALSE(fs::exists(copy));
     const std::string list = Fav(file, {"list"}).out;
     for (const char* alias : {"\"Both\"", "\"Here\"", "\"There\""})
@@ -154,51 +154,30 @@ int Loopback(int port) {
 // process id held is Syncthing itself, and stopped by it.
 class TestSyncthing {
 public:
-    explicit TestSyncthing(const fs::path& dir) : home(dir / "st"), log(dir / "syncthing.log") {
-        const std::string generate = "env HOME=" + tooltest::ShellWord(dir.string()) +
-                                     " timeout -s KILL 60 " SYNCTHING_EXE " generate "
-                                     "--no-default-folder --skip-port-probing --home=" +
-                                     tooltest::ShellWord(home.string()) + " >/dev/null 2>&1";
-        if (std::system(generate.c_str()) != 0 || !Configure())
+    explicit TestSyncthing(const fs::path& dir) : home(dir / "st"), log(dir / "syncthing") {
+        const testsupport::RunResult generated = testsupport::RunProgram(
+            {SYNCTHING_EXE, "generate", "--no-default-folder", "--skip-port-probing",
+             "--home=" + home.string()},
+            {.env = {{"HOME", dir.string()}}}, 60s);
+        if (generated.status != 0 || !Configure())
             return;
-        const std::string homeOption = "--home=" + home.string();
-        pid = ::fork();
-        if (pid == 0) {
-            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::setenv("HOME", dir.c_str(), 1);
-            ::setenv("STNODEFAULTFOLDER", "1", 1);
-            ::setenv("STMONITORED", "yes", 1);
-            ::execl(SYNCTHING_EXE, SYNCTHING_EXE, "serve", homeOption.c_str(), "--no-browser",
-                    "--no-restart", "--no-upgrade", nullptr);
-            ::_exit(127);
-        }
+        process = testsupport::ChildProcess(
+            {SYNCTHING_EXE, "serve", "--home=" + home.string(), "--no-browser", "--no-restart",
+             "--no-upgrade"},
+            {.env = {{"HOME", dir.string()}, {"STNODEFAULTFOLDER", "1"}, {"STMONITORED", "yes"}},
+             .output = log});
         for (int i = 0; i < 300 && !Running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(100ms);
     }
-    ~TestSyncthing() { Stop(); }
-    bool Running() const { return pid > 0 && Loopback(port); }
-    void Stop() {
-        if (pid <= 0)
-            return;
-        ::kill(pid, SIGTERM);
-        bool ended = false;
-        for (int i = 0; i < 100 && !ended; ++i) {
-            ended = ::waitpid(pid, nullptr, WNOHANG) == pid;
-            std::this_thread::sleep_for(std::chrono::milliseconds(ended ? 0 : 100));
-        }
-        if (!ended) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-    }
+    bool Running() { return process.Running() && Loopback(port); }
+    void Stop() { process.Stop(); }
+    // What it said, for a look when it does not start.
+    std::string Log() const { return process.Out() + process.Err(); }
     syncthing::Client Api() const { return syncthing::Client(syncthing::FindGui(home.string())); }
 
     fs::path home, log;
     int port = Loopback(0);
-    pid_t pid = -1;
+    testsupport::ChildProcess process;
 
 private:
     bool Configure() const {
@@ -245,7 +224,7 @@ TEST_F(SyncTool, InitAndStatusWithARealSyncthing) {
     if (!fs::exists(SYNCTHING_EXE))
         GTEST_SKIP() << SYNCTHING_EXE " is not installed";
     TestSyncthing st(dir);
-    ASSERT_TRUE(st.Running()) << testsupport::ReadFileText(st.log);
+    ASSERT_TRUE(st.Running()) << st.Log();
     const fs::path folder = dir / "shared";
     const auto sync = [&](std::vector<std::string> args) {
         args.insert(args.begin(), "sync");
@@ -253,7 +232,7 @@ TEST_F(SyncTool, InitAndStatusWithARealSyncthing) {
         return Fav(folder / "H.reg", args);
     };
     const Result init = sync({"init", "--syncthing"});
-    ASSERT_EQ(init.status, 0) << init.out;
+    ASSERT_EQ(init.status, 0) << init.out << init.err;
     const nlohmann::json added = st.Api().Get("/rest/config/folders/quarvel-favorites");
     EXPECT_EQ(added.value("path", ""), folder.string());
     EXPECT_TRUE(added.value("fsWatcherEnabled", false));
@@ -290,7 +269,7 @@ TEST_F(SyncTool, InitAndStatusWithARealSyncthing) {
     ExpectRefused(sync({"init", "--syncthing"}), "Syncthing does not answer at http://127.0.0.1:");
     fs::remove(folder / copy);
     const Result alone = sync({"status"});
-    EXPECT_EQ(alone.status, 0) << alone.out;
+    EXPECT_EQ(alone.status, 0) << alone.out << alone.err;
     EXPECT_NE(alone.out.find("Syncthing:       Syncthing does not answer"), std::string::npos);
 }
 

@@ -1,4 +1,5 @@
 // A writer that saves back to back does not keep the registry lock from a waiting one.
+#include "ChildProcess.h"
 #include "Exception.h"
 #include "RegistryLock.h"
 #include "TestSupport.h"
@@ -6,10 +7,6 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
@@ -21,14 +18,12 @@ TEST(LockTurnTest, AWaiterGetsItsTurnFromAWriterThatTakesTheLockAgainAtOnce) {
     const auto folder = testsupport::FreshTestDir("lock-turn");
     testsupport::ScopedTestRegistry registry(folder);
     const std::string key = "\\Favorites";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    testsupport::ChildProcess writer = testsupport::ChildProcess::Fork([&] {
         for (;;) {
             const TRegistryLock lock(key);
             std::this_thread::sleep_for(20ms); // a save
         }
-    }
+    });
     std::this_thread::sleep_for(100ms); // the other writer is at it
     // Twenty times its save, where a waiter that only polled lost every turn.
     SetRegistryLockTimeout(2s);
@@ -40,9 +35,7 @@ TEST(LockTurnTest, AWaiterGetsItsTurnFromAWriterThatTakesTheLockAgainAtOnce) {
         ADD_FAILURE() << e.Message();
     }
     SetRegistryLockTimeout(0ms);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    writer.Kill();
     EXPECT_TRUE(taken);
 }
 
