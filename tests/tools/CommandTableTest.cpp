@@ -57,9 +57,9 @@ TEST(CommandTable, HelpManualPageAndCompletionAgree) {
         {"status", nullptr, "--syncthing --syncthing-home --help", false},
         {"fold", nullptr, "--dry-run --help", false},
     };
-    const tooltest::Result help = tooltest::RunTool({"--help"});
+    const testsupport::RunResult help = testsupport::RunTool({"--help"});
     ASSERT_EQ(help.status, 0);
-    const tooltest::Result script = tooltest::RunTool({"--bash-completion"});
+    const testsupport::RunResult script = testsupport::RunTool({"--bash-completion"});
     ASSERT_EQ(script.status, 0);
     // The installed completion is the one the tool writes.
     EXPECT_EQ(ReadFile(FAVORITES_COMPLETION), script.out);
