@@ -73,6 +73,10 @@ TRepairOutcome RepairFavorites(std::span<const std::string> records, std::int32_
 // highest id.
 TRepairOutcome RepairFavoriteStream(std::span<const std::uint8_t> bytes, TFavoriteItems& into);
 
+// The greatest id a stored value has issued (TFavoriteItems::GreatestId), read as a repair
+// reads it when it does not load; 0 for no bytes.
+std::int32_t GreatestIdStored(std::span<const std::uint8_t> bytes);
+
 // A registry file that damage (trailing NULs, garbage lines) keeps from parsing, read without
 // its unreadable lines; `dropped` counts them. Raises ERegistryException when even that fails.
 TRegDocument ParseDamagedRegFile(std::span<const std::uint8_t> bytes, int& dropped);

@@ -170,6 +170,18 @@ TRepairOutcome RepairFavorites(std::span<const std::string> records, std::int32_
     return outcome;
 }
 
+std::int32_t GreatestIdStored(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty())
+        return 0;
+    TFavoriteItems items;
+    try {
+        ReadFavoriteStream(bytes, items);
+    } catch (const EReadError&) {
+        RepairFavoriteStream(bytes, items);
+    }
+    return items.GreatestId();
+}
+
 TRepairOutcome RepairFavoriteStream(std::span<const std::uint8_t> bytes, TFavoriteItems& into) {
     const std::size_t n = bytes.size();
     const auto textAt = [&](std::size_t at, std::size_t len) {

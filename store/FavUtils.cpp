@@ -255,12 +255,17 @@ TFavoriteItems::TParentRun TFavoriteItems::FindChildren(std::int32_t parentId) {
         // After a sort the records' texts lie scattered in memory: ask for them ahead.
         std::vector<std::int32_t> parents(lines.size());
         std::vector<std::size_t> widths(lines.size());
+        // The same pass finds the greatest id, so that an add issues the next one at no cost.
+        std::int32_t greatestId = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (i + PrefetchDistance < lines.size())
                 Prefetch(lines[i + PrefetchDistance].data());
             parents[i] = GetIntPart(lines[i], 0, Sep);
             widths[i] = FieldView(lines[i], 1, Sep).size();
+            greatestId = std::max(greatestId, GetIntPart(lines[i], 3, Sep));
         }
+        FGreatestRecordId = greatestId;
+        FIdsGeneration = FItems.Generation();
         for (int i = 0; i < n;) {
             const std::int32_t parent = parents[static_cast<std::size_t>(i)];
             bool wide = widths[static_cast<std::size_t>(i)] > 3;
@@ -295,6 +300,8 @@ int TFavoriteItems::MakeRoom(int itemType, int parentId) {
     const TParentRun run = FindChildren(parentId);
     const int n = static_cast<int>(children.size());
 
+    // Only positions change below: an id scan made before stays true.
+    const bool idsKnown = FIdsGeneration == FItems.Generation();
     int result = -1;
     if (n > 0) {
         // Equal records sort together, so the first record equal to a child lies in the run.
@@ -314,13 +321,15 @@ int TFavoriteItems::MakeRoom(int itemType, int parentId) {
             FItems.Put(index, std::move(record));
         }
     }
+    if (idsKnown)
+        FIdsGeneration = FItems.Generation();
     return result == -1 ? n : result;
 }
 
 int TFavoriteItems::AddItem(int itemType, int parentId, const std::string& path,
                             const std::string& alias) {
     const int result = MakeRoom(itemType, parentId);
-    ++FLastID;
+    FLastID = GreatestId() + 1;
     std::string record = IntToStrLen(parentId, 9);
     record.reserve(record.size() + path.size() + alias.size() + 20);
     record += Sep;
@@ -334,6 +343,7 @@ int TFavoriteItems::AddItem(int itemType, int parentId, const std::string& path,
     record += Sep;
     record += alias;
     FItems.Add(std::move(record));
+    Issued();
     return result;
 }
 
@@ -375,6 +385,7 @@ int TFavoriteItems::AddItems(int& parentId, TStringList* request) {
                        std::string(FieldView(files[i], 0, Sep)) + Sep + std::to_string(FLastID) +
                        Sep + std::string(fileName) + Sep + ExtractFileName(fileName));
         }
+        Issued();
     }
     return position;
 }
@@ -476,6 +487,23 @@ TStringList& TFavoriteItems::GetOnlyItems() {
                              result.begin() + static_cast<std::ptrdiff_t>(offsets[k]), before);
     }
     return FOnlyItems;
+}
+
+std::int32_t TFavoriteItems::GreatestId() const {
+    if (FIdsGeneration != FItems.Generation()) {
+        std::int32_t greatest = 0;
+        for (const std::string& record : FItems)
+            greatest = std::max(greatest, GetIntPart(record, 3, Sep));
+        FGreatestRecordId = greatest;
+        FIdsGeneration = FItems.Generation();
+    }
+    return std::max(FLastID, FGreatestRecordId);
+}
+
+void TFavoriteItems::Issued() noexcept {
+    // LastID is the greatest id now, the records added included.
+    FGreatestRecordId = FLastID;
+    FIdsGeneration = FItems.Generation();
 }
 
 const std::string* TFavoriteItems::FindItem(std::int32_t id) const {

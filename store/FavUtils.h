@@ -208,6 +208,9 @@ public:
     const TStringList& Items() const noexcept { return FItems; }
     std::int32_t LastID() const noexcept { return FLastID; }
     void SetLastID(std::int32_t value) noexcept { FLastID = value; }
+    // The greatest id issued: LastID, or a greater id that a record holds (a value that breaks
+    // the record rules may). AddItem and AddItems issue ids above it, so never one twice.
+    std::int32_t GreatestId() const;
 
 private:
     // First run of consecutive records of one parent in the sorted item list: [First, Last).
@@ -223,6 +226,8 @@ private:
     // Renumbers parentId's children around the place a new item of itemType takes there;
     // returns that place.
     int MakeRoom(int itemType, int parentId);
+    // Records were added with ids up to LastID, the greatest now.
+    void Issued() noexcept;
 
     TStringList FItems;
     TStringList FOnlyItems;
@@ -232,6 +237,9 @@ private:
     // Index of FItems by parent, valid while FItems is at generation FRunsGeneration.
     std::vector<TParentRun> FRuns;
     std::uint64_t FRunsGeneration = 0;
+    // The greatest id a record holds, valid while FItems is at generation FIdsGeneration.
+    mutable std::int32_t FGreatestRecordId = 0;
+    mutable std::uint64_t FIdsGeneration = 0;
     // The children of a run with WidePositions, in position order (SubItemsView's result).
     std::vector<std::string> FOrderedRun;
     // The stored value this collection was loaded from or last saved as.

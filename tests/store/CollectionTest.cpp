@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <random>
 
 namespace {
@@ -151,6 +152,47 @@ TEST(AddItems, GroupGetsSortedMembers) {
     EXPECT_EQ(parent, 8);
     EXPECT_EQ(items.LastID(), 8);
     EXPECT_TRUE(empty.Empty());
+}
+
+TEST(AddItems, NeverIssuesAnIdARecordHolds) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> records;
+        int lastID;
+        std::function<void(TFavoriteItems&)> before; // a change after a query cached the ids
+        std::vector<std::string> request;
+        std::vector<int> expectedIds; // of the records added, in order
+    };
+    const auto raise = [](TFavoriteItems& items) {
+        items.GetSubItems(0);
+        items.SetItem(0, Rec(0, 0, 3, 20, "/r", "raised"));
+    };
+    const Case cases[] = {
+        {"LastID below a record's id", {Rec(0, 0, 3, 1), Rec(0, 1, 3, 5)}, 4, {}, {"3", "n", "/n"}, {6}},
+        {"a group and its files", {Rec(0, 0, 3, 5)}, 4, {}, {"5", "G", "/a.pas", "/b.txt"}, {6, 7, 8}},
+        {"LastID above every id", {Rec(0, 0, 3, 1)}, 9, {}, {"3", "n", "/n"}, {10}},
+        {"a record of four fields", {"x|y|3|12"}, 2, {}, {"3", "n", "/n"}, {13}},
+        {"an id raised after a query", {Rec(0, 0, 3, 1)}, 1, raise, {"3", "n", "/n"}, {21}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFavoriteItems items;
+        Fill(items, c.records, c.lastID);
+        if (c.before)
+            c.before(items);
+        TStringList request{std::vector<std::string>(c.request)};
+        int parent = 0;
+        items.AddItems(parent, &request);
+        const std::vector<std::string>& lines = items.Items().Lines();
+        ASSERT_EQ(lines.size(), c.records.size() + c.expectedIds.size());
+        for (std::size_t i = 0; i < c.expectedIds.size(); ++i)
+            EXPECT_EQ(GetIntPart(lines[c.records.size() + i], 3, '|'), c.expectedIds[i]) << i;
+        EXPECT_EQ(items.LastID(), c.expectedIds.back());
+        EXPECT_EQ(items.GreatestId(), c.expectedIds.back());
+        // The next add, on the cached ids, goes on from there.
+        items.AddItem(fitFile, 0, "/m", "m");
+        EXPECT_EQ(items.LastID(), c.expectedIds.back() + 1);
+    }
 }
 
 TEST(ChangeRecords, ChangesOneFieldOfTheFirstMatch) {
@@ -372,6 +414,9 @@ struct Model {
         }
         if (result == -1)
             result = static_cast<int>(children.size());
+        // Above every id issued, a record's too.
+        for (const std::string& s : items)
+            lastID = std::max(lastID, GetIntPart(s, 3, '|'));
         ++lastID;
         items.push_back(IntToStrLen(parent, 9) + "|" + IntToStrLen(result, 3) + "|" +
                         std::to_string(type) + "|" + std::to_string(lastID) + "|" + path + "|" +

@@ -291,29 +291,6 @@ std::vector<std::uint8_t> StoredBytes() {
     return stream.Bytes();
 }
 
-// The greatest id the collection has issued: its LastID, or an id above it that a value
-// breaking the record rules holds.
-std::int32_t GreatestIdIssued(const TFavoriteItems& items) {
-    std::int32_t greatest = items.LastID();
-    for (const std::string& record : items.Items())
-        greatest = std::max(greatest, GetIntPart(record, 3, '|'));
-    return greatest;
-}
-
-// The greatest id a program may hold from the stored bytes, read as a repair reads them when
-// they do not load.
-std::int32_t IdFloor(const std::vector<std::uint8_t>& bytes) {
-    TFavoriteItems items;
-    if (bytes.empty())
-        return 0;
-    try {
-        ReadFavoriteStream(bytes, items);
-    } catch (const EReadError&) {
-        RepairFavoriteStream(bytes, items);
-    }
-    return GreatestIdIssued(items);
-}
-
 // Stores bytes that decode and keep the record rules, with LastID raised to what the stored
 // value has issued, so that no id is issued twice. `source` names where the bytes came from;
 // `into` gets what is stored.
@@ -335,7 +312,7 @@ TSaveReport StoreChecked(const std::vector<std::uint8_t>& bytes, const std::stri
     // A value of another type holds no ids.
     const std::optional<TRegValue> stored = TRegIniFile(section).ReadValue(std::string(sFavIdent));
     const std::int32_t floor =
-        stored && stored->Kind == TRegValueKind::Binary ? IdFloor(stored->Data) : 0;
+        stored && stored->Kind == TRegValueKind::Binary ? GreatestIdStored(stored->Data) : 0;
     if (floor <= into.LastID())
         return ReplaceStoredValue(section, bytes);
     into.SetLastID(floor);
@@ -419,12 +396,6 @@ bool IsGroup(const TFavoriteItems& items, int id) {
     return false;
 }
 
-// A stored value that breaks the rules may hold ids beyond its LastID: the next id issued
-// lies above them all, so that no id is issued twice.
-void SkipIdsIssued(TFavoriteItems& items) {
-    items.SetLastID(GreatestIdIssued(items));
-}
-
 int CmdAdd(const Args& args) {
     std::string parentText = "0", alias, path;
     bool haveAlias = false, havePath = false, optionsEnded = false;
@@ -482,7 +453,6 @@ int CmdAdd(const Args& args) {
     const int type = folder ? fitFolder : GetFileItemType(path);
     TStringList request{std::to_string(type), alias, path};
     int parentId = parent;
-    SkipIdsIssued(items);
     items.AddItems(parentId, &request);
     const std::int32_t id = items.LastID();
     const TSaveReport report = Save(items);
@@ -508,11 +478,10 @@ int CmdAddRequest(const Args& args) {
     }
     TFavoriteItems items;
     Load(items);
-    SkipIdsIssued(items);
     const int before = items.Items().Count();
     const int requestParent = parentId;
     // The item added, a group too, takes the next id.
-    const std::int32_t firstNewId = items.LastID() + 1;
+    const std::int32_t firstNewId = items.GreatestId() + 1;
     int position = items.AddItems(parentId, &request);
     // The records it made are the last ones; breaks of the stored value are check's to report.
     for (TRuleBreak rule : CheckRecordRules(items.Items().Lines(), items.LastID())) {
@@ -736,7 +705,7 @@ int CmdRepair(const Args& args) {
         TRepairOutcome got;
         int rank = 0;
         if (Decodes(copies[i], items)) {
-            floor = std::max(floor, GreatestIdIssued(items)); // before a repair renumbers
+            floor = std::max(floor, items.GreatestId()); // before a repair renumbers
             rank = CheckRecordRules(items.Items().Lines(), items.LastID()).empty() ? 2 : 1;
             if (rank == 1)
                 got = RepairFavorites(items.Items().Lines(), items.LastID(), items);
@@ -744,7 +713,7 @@ int CmdRepair(const Args& args) {
                 got.Recovered = got.Seen = items.Items().Count();
         } else {
             got = RepairFavoriteStream(bytes, items);
-            floor = std::max(floor, GreatestIdIssued(items));
+            floor = std::max(floor, items.GreatestId());
         }
         if (rank > chosenRank ||
             (rank == chosenRank && (rank > 0 || got.Recovered >= outcome.Recovered))) {
