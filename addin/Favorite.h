@@ -40,8 +40,6 @@ public:
 
     // Builds the favorites below the three fixed entries.
     void CreateFavoriteMenu();
-    // Inserts the entries for the children of the group `record` into menu from position on.
-    void AddMenuItem(TIMenuItemIntf& menu, int position, const std::string& record);
     // Removes everything below the three fixed entries.
     void DestroyFavoriteMenu();
 
@@ -89,8 +87,6 @@ private:
 
     std::unique_ptr<TIMenuItemIntf> FFavoriteMenu;
     std::unique_ptr<TFavoriteItems> FFavoriteItems;
-    // Ids of the groups whose sub-menus AddMenuItem is filling, outermost first.
-    std::vector<std::int32_t> FMenuGroups;
     std::unique_ptr<ui::RegistryWatcher> FWatcher;
     int FCommands = 0;            // commands running (nested through modal dialogs)
     bool FFollowWaiting = false;  // the stored value changed while a command ran

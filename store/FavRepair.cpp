@@ -1,6 +1,8 @@
 // Recovery of the records of a damaged stored value.
 #include "FavRecords.h"
-#include "FavRecovery.h"
+#include "FavRepair.h"
+
+#include "ComponentStream.h"
 
 #include "Exception.h"
 #include "FavConsts.h"

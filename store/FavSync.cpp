@@ -1,6 +1,7 @@
 // Folding a file-sync engine's conflict copies of the registry file back into it.
 #include "FavSync.h"
 
+#include "ComponentStream.h"
 #include "Exception.h"
 #include "FavConsts.h"
 #include "FavRecords.h"

@@ -5,7 +5,7 @@
 // through a short lineage of value hashes kept beside Items. No Qt here.
 #pragma once
 
-#include "FavUtils.h"
+#include "FavoriteItems.h"
 
 #include <cstdint>
 #include <span>

@@ -3,7 +3,7 @@
 // and the fold of conflict copies.
 #pragma once
 
-#include "FavUtils.h"
+#include "SaveReport.h"
 #include "Registry.h"
 
 #include <cstdint>

@@ -84,8 +84,6 @@ public:
 private:
     void FillTreeView();
     void AddTreeNode(QTreeWidgetItem* parent, const std::string& record);
-    void AddTreeNode(QTreeWidgetItem* parent, const std::string& record,
-                     std::vector<int>& ancestors);
     void FillGrid(QTreeWidgetItem* node);
     int RowItemType(int row) const;
     void AdjustItemsButtons(int row);

@@ -195,6 +195,29 @@ TEST(AddItems, NeverIssuesAnIdARecordHolds) {
     }
 }
 
+// Depth first in position order; a damaged value's group inside itself and a group id held
+// twice are met, flagged and not entered again; a record of no group is not met.
+TEST(WalkTree, VisitsEveryItemOnceEnteringEachGroupOnce) {
+    TFavoriteItems items;
+    Fill(items,
+         {Rec(0, 1, 5, 2, "", "B"), Rec(0, 0, 3, 1, "/f", "f"), Rec(2, 0, 5, 3, "", "C"),
+          Rec(3, 0, 5, 3, "", "C again"), Rec(3, 1, 2, 4, "/u", "u"), Rec(0, 2, 5, 3, "", "C twin"),
+          Rec(0, 3, 5, 0, "", "Root twin"), Rec(9, 0, 3, 5, "/orphan", "orphan"),
+          // Positions of more than three digits: in number order, not text order.
+          Rec(0, 1000, 3, 7, "/y", "y1000"), Rec(0, 200, 3, 6, "/x", "x200")},
+         7);
+    std::string trace;
+    items.WalkTree(
+        0,
+        [&](const TRecordView& item, bool repeated) {
+            trace += std::string(item.Alias()) + (repeated ? "* " : " ");
+            if (item.IsGroup())
+                trace += "( ";
+        },
+        [&](const TRecordView& group) { trace += ") " + std::to_string(group.Id()) + " "; });
+    EXPECT_EQ(trace, "f B ( C ( C again* ( ) 3 u ) 3 ) 2 C twin* ( ) 3 Root twin* ( ) 0 x200 y1000 ");
+}
+
 TEST(ChangeRecords, ChangesOneFieldOfTheFirstMatch) {
     TFavoriteItems items;
     const std::string r = Rec(0, 0, 3, 1, "/a.txt", "A");

@@ -98,32 +98,15 @@ struct TTreeItem {
 };
 
 // Calls enter(item) for every item under group `id`, depth first in position order; a group's
-// members come between enter and leave(item) of the group. A group that broken records put
-// inside itself is entered only once. Nothing may change the collection meanwhile.
+// members come between enter and leave(item) of the group (the store's walk and loop guard).
 template <class Enter, class Leave>
 void WalkTree(TFavoriteItems& items, int id, Enter&& enter, Leave&& leave) {
-    std::set<int> visited{id};
-    const auto walk = [&](const auto& self, int group) -> void {
-        const std::span<const std::string> children = items.SubItemsView(group);
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            if (i + PrefetchDistance < children.size())
-                Prefetch(children[i + PrefetchDistance].data());
-            const std::string& record = children[i];
-            const std::array<std::string_view, 6> fields = RecordFields(record);
-            TTreeItem item;
-            item.Type = FieldInt(fields[2]);
-            item.Id = FieldInt(fields[3]);
-            item.Parent = group;
-            item.Path = fields[4];
-            item.Alias = fields[5];
-            enter(item);
-            if (item.Type == fitGroup && visited.insert(item.Id).second)
-                self(self, item.Id);
-            if (item.Type == fitGroup)
-                leave(item);
-        }
+    const auto item = [](const TRecordView& record) {
+        return TTreeItem{record.Type(), record.Id(), record.Parent(), record.Path(), record.Alias()};
     };
-    walk(walk, id);
+    items.WalkTree(
+        id, [&](const TRecordView& record, bool) { enter(item(record)); },
+        [&](const TRecordView& record) { leave(item(record)); });
 }
 
 // Commands and reports kept in files of their own.

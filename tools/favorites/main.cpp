@@ -213,13 +213,13 @@ void Load(TFavoriteItems& items) {
 }
 
 // "alias \"Home\"", "group 12": a record field as a clash line names it.
-std::string FieldText(int field, const std::string& value) {
+std::string FieldText(TRecordField field, const std::string& value) {
     switch (field) {
-    case 0:
+    case TRecordField::Parent:
         return "group " + std::to_string(GetIntPart(value, 0, '|'));
-    case 2:
+    case TRecordField::Type:
         return "type " + std::to_string(GetIntPart(value, 0, '|'));
-    case 4:
+    case TRecordField::Path:
         return "path \"" + value + "\"";
     default:
         return "alias \"" + value + "\"";
