@@ -335,15 +335,15 @@ void TFavoriteExpert::AboutFavoriteClick(TIMenuItemIntf&) {
 
 void TFavoriteExpert::AddFavoriteClick(TIMenuItemIntf&) {
     const TCommandScope command(*this);
-    const std::unique_ptr<TStringList> request =
+    const std::optional<TAddRequest> request =
         AddToFavorites({Host().HostGetProjectName(), Host().HostGetCurrentFile()});
     if (request)
         AddFavorites(*request);
 }
 
-void TFavoriteExpert::AddFavorites(TStringList& request) {
+void TFavoriteExpert::AddFavorites(const TAddRequest& request) {
     int parentId = 0;
-    FFavoriteItems->AddItems(parentId, &request);
+    FFavoriteItems->AddItems(parentId, request);
     ChangeConfirmed();
 }
 

@@ -49,7 +49,7 @@ public:
     void AddFavoriteClick(TIMenuItemIntf& item);
     void EditFavoriteClick(TIMenuItemIntf& item);
     // Adds the favorite or group of an add request at the top level, saves, rebuilds the menu.
-    void AddFavorites(TStringList& request);
+    void AddFavorites(const TAddRequest& request);
 
     // What the watcher of the stored favorites calls: reloads them and rebuilds the menu, or
     // once the running command has finished (a dialog may be open).

@@ -224,32 +224,51 @@ int TFavoriteItems::MoveItem(const std::string& record, int parentId) {
     return position;
 }
 
-int TFavoriteItems::AddItems(int& parentId, TStringList* request) {
-    Assert(request != nullptr, "Error in adding items (ItemsError)", std::string(FavUtilsUnitName));
-    std::int32_t itemType = -1;
-    if (!TryStrToInt(request->Get(0), itemType))
-        itemType = -1;
+TAddRequest TAddRequest::FromLines(const TStringList& lines) {
+    TAddRequest request;
+    if (!TryStrToInt(lines.Get(0), request.ItemType))
+        request.ItemType = -1;
+    if (request.ItemType == -1)
+        return request;
+    request.Alias = lines.Get(1);
+    if (request.ItemType != fitGroup)
+        request.Path = lines.Get(2);
+    else
+        request.Files.assign(lines.Lines().begin() + 2, lines.Lines().end());
+    return request;
+}
+
+TStringList TAddRequest::Lines() const {
+    TStringList lines{std::to_string(ItemType), Alias};
+    if (ItemType != fitGroup)
+        lines.Add(Path);
+    for (const std::string& file : Files)
+        lines.Add(file);
+    return lines;
+}
+
+int TFavoriteItems::AddItems(int& parentId, const TAddRequest& request) {
+    const std::int32_t itemType = request.ItemType;
     Assert(itemType != -1, "Error in adding items (ItemType Error)", std::string(FavUtilsUnitName));
 
-    const std::string alias = request->Get(1);
-    const std::string path = itemType != fitGroup ? request->Get(2) : std::string();
-    const int position = AddItem(itemType, parentId, path, alias);
+    const std::string path = itemType != fitGroup ? request.Path : std::string();
+    const int position = AddItem(itemType, parentId, path, request.Alias);
 
     if (itemType == fitGroup) {
         parentId = FLastID;
         const std::string prefix = IntToStrLen(parentId, 9) + Sep;
-        request->Delete(0);
-        request->Delete(0);
-        for (std::string& line : request->Lines())
-            line = std::to_string(GetFileItemType(line)) + Sep + line;
-        request->Sort();
-        const std::vector<std::string>& files = std::as_const(*request).Lines();
+        // By type code, then by full name, ignoring letter case.
+        TStringList members;
+        for (const std::string& file : request.Files)
+            members.Add(std::to_string(GetFileItemType(file)) + Sep + file);
+        members.Sort();
+        const std::vector<std::string>& files = std::as_const(members).Lines();
         for (std::size_t i = 0; i < files.size(); ++i) {
             ++FLastID;
             const std::string fileName = GetPart(files[i], 1, Sep);
             FItems.Add(prefix + IntToStrLen(static_cast<std::int32_t>(i), 3) + Sep +
-                       GetPart(files[i], 0, Sep) + Sep + std::to_string(FLastID) +
-                       Sep + std::string(fileName) + Sep + ExtractFileName(fileName));
+                       GetPart(files[i], 0, Sep) + Sep + std::to_string(FLastID) + Sep + fileName +
+                       Sep + ExtractFileName(fileName));
         }
         Issued();
     }

@@ -18,6 +18,23 @@ inline std::string RegistryKeyName(const std::string& section) {
     return "HKEY_CURRENT_USER" + section;
 }
 
+// What to add: one favorite, or a group with its files. The Add dialog makes it and AddItems
+// takes it; written out it is the add request's lines: the type code, the alias, then the
+// path or, for a group, the files.
+struct TAddRequest {
+    std::int32_t ItemType = -1;     // 0 to 5; -1 when the type line is not a number
+    std::string Alias;
+    std::string Path;               // of a favorite; empty for a group
+    std::vector<std::string> Files; // of a group: full file names, in any order
+
+    // The request the lines describe. A missing type line, alias or path raises
+    // EStringListError for its index; a type line that is not a number gives ItemType -1 and
+    // nothing more is read.
+    static TAddRequest FromLines(const TStringList& lines);
+    TStringList Lines() const;
+    bool operator==(const TAddRequest&) const = default;
+};
+
 // The favorites collection: the item records and the id counter.
 class TFavoriteItems {
 public:
@@ -34,8 +51,8 @@ public:
     // returns its position.
     int AddItem(int itemType, int parentId, const std::string& path, const std::string& alias);
     // Adds the favorite or group an add request describes; for a group, parentId comes
-    // back as the new group's id. Raises EAssertionFailed for a null or mistyped request.
-    int AddItems(int& parentId, TStringList* request);
+    // back as the new group's id. Raises EAssertionFailed for a request of type -1.
+    int AddItems(int& parentId, const TAddRequest& request);
     // Moves the first record equal to `record` under parentId, keeping its id, type, path and
     // alias: placed and renumbered as AddItem places a new one (the old parent keeps its gap).
     // Returns the new position; raises EStringListError when the record is missing.

@@ -18,7 +18,6 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 namespace {
@@ -429,26 +428,21 @@ void TEditFavoritesWnd::grdItemsDblClick(QObject* sender) {
 
 void TEditFavoritesWnd::btnAddClick(QObject*) {
     EndEdit();
-    if (const std::unique_ptr<TStringList> request = AddToFavorites(FHostFiles))
+    if (const std::optional<TAddRequest> request = AddToFavorites(FHostFiles))
         AddRequest(*request);
 }
 
-void TEditFavoritesWnd::AddRequest(TStringList& request) {
+void TEditFavoritesWnd::AddRequest(const TAddRequest& request) {
     // The aliases typed here survive the refill below.
     FlushGrid();
     QTreeWidgetItem* node = tvGroups->currentItem();
     int parent = ui::NodeData(*node);
-    const std::string& line = request.Get(0);
-    int kind = -1;
-    if (std::from_chars(line.data(), line.data() + line.size(), kind).ec != std::errc())
-        kind = -1;
-    const std::string name = request.Get(1);
-    const int position = FEditItems->AddItems(parent, &request);
+    const int position = FEditItems->AddItems(parent, request);
     FillGrid(node);
     grdItems->SetRow(position + 1);
     // A new group is its parent's last child, so its node goes last as well.
-    if (kind == fitGroup)
-        ui::AddChildNode(*tvGroups, node, ui::ReadableText(Text(name)), parent);
+    if (request.ItemType == fitGroup)
+        ui::AddChildNode(*tvGroups, node, ui::ReadableText(Text(request.Alias)), parent);
 }
 
 bool TEditFavoritesWnd::PathFits(const std::string& path) {

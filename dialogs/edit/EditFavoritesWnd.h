@@ -79,7 +79,7 @@ public:
     void FlushGrid();
     // What Add... does with the add request of the Add dialog: the new favorite or group
     // under the selected node, its row current.
-    void AddRequest(TStringList& request);
+    void AddRequest(const TAddRequest& request);
 
 private:
     void FillTreeView();

@@ -90,14 +90,14 @@ TEST(AddItems, RejectsBrokenRequestsBeforeAdding) {
         int parent = 0;
         if (c.assertion.empty()) {
             try {
-                items.AddItems(parent, &request);
+                items.AddItems(parent, TAddRequest::FromLines(request));
                 ADD_FAILURE() << "no error";
             } catch (const EStringListError& e) {
                 EXPECT_EQ(e.Index(), c.index);
             }
         } else {
             try {
-                items.AddItems(parent, &request);
+                items.AddItems(parent, TAddRequest::FromLines(request));
                 ADD_FAILURE() << "no assertion";
             } catch (const EAssertionFailed& e) {
                 EXPECT_EQ(e.AssertMessage(), c.assertion);
@@ -107,37 +107,36 @@ TEST(AddItems, RejectsBrokenRequestsBeforeAdding) {
         EXPECT_EQ(Lines(items.Items()), std::vector<std::string>{Rec(0, 0, 2, 1)});
         EXPECT_EQ(items.LastID(), 1);
     }
+    // A request made in code, not read from lines, is refused the same way.
     TFavoriteItems items;
     int parent = 0;
-    try {
-        items.AddItems(parent, nullptr);
-        ADD_FAILURE() << "no assertion";
-    } catch (const EAssertionFailed& e) {
-        EXPECT_EQ(e.AssertMessage(), "Error in adding items (ItemsError)");
-    }
+    EXPECT_THROW(items.AddItems(parent, TAddRequest{}), EAssertionFailed);
+    EXPECT_TRUE(items.Items().Empty());
 }
 
 TEST(AddItems, AddsSingleItemAndKeepsRequest) {
     TFavoriteItems items;
     Fill(items, {Rec(4, 0, 5, 4, "", "G")}, 9);
-    TStringList request{"7", "Odd", "/x/odd"};
+    const TAddRequest request = TAddRequest::FromLines({"7", "Odd", "/x/odd"});
     int parent = 4;
-    EXPECT_EQ(items.AddItems(parent, &request), 1);
+    EXPECT_EQ(items.AddItems(parent, request), 1);
     EXPECT_EQ(parent, 4);
-    EXPECT_EQ(Lines(request), (std::vector<std::string>{"7", "Odd", "/x/odd"}));
+    EXPECT_EQ(Lines(request.Lines()), (std::vector<std::string>{"7", "Odd", "/x/odd"}));
     EXPECT_EQ(items.GetItem(1), Rec(4, 1, 7, 10, "/x/odd", "Odd"));
 }
 
 TEST(AddItems, GroupGetsSortedMembers) {
     TFavoriteItems items;
     Fill(items, {Rec(0, 0, 4, 1, "/f", "Folder")}, 3);
-    TStringList request{"5", "Grp", "/p/Unit1.pas", "C:\\p\\Proj.dpr", "/p/notes.txt"};
+    const TAddRequest request =
+        TAddRequest::FromLines({"5", "Grp", "/p/Unit1.pas", "C:\\p\\Proj.dpr", "/p/notes.txt"});
+    EXPECT_EQ(request.Files,
+              (std::vector<std::string>{"/p/Unit1.pas", "C:\\p\\Proj.dpr", "/p/notes.txt"}));
+    EXPECT_EQ(request.Path, "");
     int parent = 0;
-    EXPECT_EQ(items.AddItems(parent, &request), 1);
+    EXPECT_EQ(items.AddItems(parent, request), 1);
     EXPECT_EQ(parent, 4);
     EXPECT_EQ(items.LastID(), 7);
-    EXPECT_EQ(Lines(request),
-              (std::vector<std::string>{"0|C:\\p\\Proj.dpr", "2|/p/Unit1.pas", "3|/p/notes.txt"}));
     EXPECT_EQ(Lines(items.GetSubItems(4)),
               (std::vector<std::string>{"000000004|000|0|5|C:\\p\\Proj.dpr|Proj.dpr",
                                         "000000004|001|2|6|/p/Unit1.pas|Unit1.pas",
@@ -146,12 +145,13 @@ TEST(AddItems, GroupGetsSortedMembers) {
         Lines(items.GetSubItems(0)),
         (std::vector<std::string>{Rec(0, 0, 4, 1, "/f", "Folder"), Rec(0, 1, 5, 4, "", "Grp")}));
 
-    TStringList empty{"5", "Empty"};
+    const TAddRequest empty = TAddRequest::FromLines({"5", "Empty"});
+    EXPECT_TRUE(empty.Files.empty());
+    EXPECT_EQ(Lines(empty.Lines()), (std::vector<std::string>{"5", "Empty"}));
     parent = 0;
-    EXPECT_EQ(items.AddItems(parent, &empty), 2);
+    EXPECT_EQ(items.AddItems(parent, empty), 2);
     EXPECT_EQ(parent, 8);
     EXPECT_EQ(items.LastID(), 8);
-    EXPECT_TRUE(empty.Empty());
 }
 
 TEST(AddItems, NeverIssuesAnIdARecordHolds) {
@@ -180,9 +180,8 @@ TEST(AddItems, NeverIssuesAnIdARecordHolds) {
         Fill(items, c.records, c.lastID);
         if (c.before)
             c.before(items);
-        TStringList request{std::vector<std::string>(c.request)};
         int parent = 0;
-        items.AddItems(parent, &request);
+        items.AddItems(parent, TAddRequest::FromLines(TStringList(c.request)));
         const std::vector<std::string>& lines = items.Items().Lines();
         ASSERT_EQ(lines.size(), c.records.size() + c.expectedIds.size());
         for (std::size_t i = 0; i < c.expectedIds.size(); ++i)

@@ -451,9 +451,9 @@ int CmdAdd(const Args& args) {
         throw ToolError("add: the alias and the path must be on one line");
 
     const int type = folder ? fitFolder : GetFileItemType(path);
-    TStringList request{std::to_string(type), alias, path};
+    const TAddRequest request{type, alias, path, {}};
     int parentId = parent;
-    items.AddItems(parentId, &request);
+    items.AddItems(parentId, request);
     const std::int32_t id = items.LastID();
     const TSaveReport report = Save(items);
     WriteStdout("Added " + ListKindWord(type) + " \"" + alias + "\" with id " +
@@ -482,7 +482,7 @@ int CmdAddRequest(const Args& args) {
     const int requestParent = parentId;
     // The item added, a group too, takes the next id.
     const std::int32_t firstNewId = items.GreatestId() + 1;
-    int position = items.AddItems(parentId, &request);
+    int position = items.AddItems(parentId, TAddRequest::FromLines(request));
     // The records it made are the last ones; breaks of the stored value are check's to report.
     for (TRuleBreak rule : CheckRecordRules(items.Items().Lines(), items.LastID())) {
         if (rule.Index >= before) {
