@@ -74,4 +74,4 @@ void SetClock(std::optional<std::chrono::system_clock::time_point> now);
 // Replaces the stored value under the key path (GetSection) with bytes, after keeping the
 // value it replaces as a backup; raises ERegistryException, replacing nothing, when that
 // backup cannot be written.
-TSaveReport ReplaceStoredValue(const std::string& section, const std::vector<std::uint8_t>& bytes);
+TSaveReport ReplaceStoredValue(const std::string& keyPath, const std::vector<std::uint8_t>& bytes);

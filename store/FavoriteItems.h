@@ -14,8 +14,8 @@
 #include <vector>
 
 // The full name of the registry key at a key path: "HKEY_CURRENT_USER\Favorites".
-inline std::string RegistryKeyName(const std::string& section) {
-    return "HKEY_CURRENT_USER" + section;
+inline std::string RegistryKeyName(const std::string& keyPath) {
+    return "HKEY_CURRENT_USER" + keyPath;
 }
 
 // What to add: one favorite, or a group with its files. The Add dialog makes it and AddItems
