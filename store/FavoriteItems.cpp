@@ -6,6 +6,7 @@
 #include "Paths.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -13,6 +14,33 @@
 namespace {
 
 constexpr char Sep = '|';
+
+// How many characters field 1 (the position) has. A plain loop, as records are short.
+std::size_t PositionWidth(std::string_view record) noexcept {
+    std::size_t i = 0;
+    while (i < record.size() && record[i] != Sep)
+        ++i;
+    const std::size_t start = ++i;
+    while (i < record.size() && record[i] != Sep)
+        ++i;
+    return start > record.size() ? 0 : i - start;
+}
+
+// Fields 0 to 3 as TRecordView gives them, found in one pass.
+std::array<std::string_view, 4> NumberFields(std::string_view record) noexcept {
+    std::array<std::string_view, 4> fields;
+    std::size_t start = 0;
+    for (std::string_view& field : fields) {
+        if (start > record.size())
+            break;
+        std::size_t end = start;
+        while (end < record.size() && record[end] != Sep)
+            ++end;
+        field = record.substr(start, end - start);
+        start = end + 1;
+    }
+    return fields;
+}
 
 // Everything from the separator in front of field 2 on: what travels with an item when its
 // parent and position change.
@@ -111,8 +139,10 @@ void TFavoriteItems::Assign(const TFavoriteItems& source) {
     FLastID = source.FLastID;
 }
 
-TFavoriteItems::TParentRun TFavoriteItems::FindChildren(std::int32_t parentId) {
+TFavoriteItems::TParentRun TFavoriteItems::FindChildren(std::int32_t parentId, bool ids) {
     FItems.Sort();
+    if (ids && FRunsGeneration == FItems.Generation() && FIdsGeneration != FItems.Generation())
+        GreatestId();
     if (FRunsGeneration != FItems.Generation()) {
         const std::vector<std::string>& lines = std::as_const(FItems).Lines();
         const int n = static_cast<int>(lines.size());
@@ -120,18 +150,25 @@ TFavoriteItems::TParentRun TFavoriteItems::FindChildren(std::int32_t parentId) {
         // After a sort the records' texts lie scattered in memory: ask for them ahead.
         std::vector<std::int32_t> parents(lines.size());
         std::vector<std::size_t> widths(lines.size());
-        // The same pass finds the greatest id, so that an add issues the next one at no cost.
+        // For an add, the same pass finds the greatest id; a query reads no more than it needs.
         std::int32_t greatestId = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (i + PrefetchDistance < lines.size())
                 Prefetch(lines[i + PrefetchDistance].data());
-            const TRecordView record(lines[i]);
-            parents[i] = record.Parent();
-            widths[i] = record.Field(TRecordField::Position).size();
-            greatestId = std::max(greatestId, record.Id());
+            if (ids) {
+                const std::array<std::string_view, 4> fields = NumberFields(lines[i]);
+                parents[i] = FieldInt(fields[0]);
+                widths[i] = fields[1].size();
+                greatestId = std::max(greatestId, FieldInt(fields[3]));
+            } else {
+                parents[i] = GetIntPart(lines[i], 0, Sep);
+                widths[i] = PositionWidth(lines[i]);
+            }
         }
-        FGreatestRecordId = greatestId;
-        FIdsGeneration = FItems.Generation();
+        if (ids) {
+            FGreatestRecordId = greatestId;
+            FIdsGeneration = FItems.Generation();
+        }
         for (int i = 0; i < n;) {
             const std::int32_t parent = parents[static_cast<std::size_t>(i)];
             bool wide = widths[static_cast<std::size_t>(i)] > 3;
@@ -161,6 +198,8 @@ TFavoriteItems::TParentRun TFavoriteItems::FindChildren(std::int32_t parentId) {
 }
 
 int TFavoriteItems::MakeRoom(int itemType, int parentId) {
+    // The pass that indexes the parents learns the greatest id for the add as well.
+    FindChildren(parentId, true);
     // The children as they were before renumbering (GetSubItems' list is not refilled below).
     const std::vector<std::string>& children = std::as_const(GetSubItems(parentId)).Lines();
     const TParentRun run = FindChildren(parentId);

@@ -144,7 +144,8 @@ private:
         bool WidePositions = false;
     };
     // Sorts the item list and returns the run of parentId's children (empty when none).
-    TParentRun FindChildren(std::int32_t parentId);
+    // With `ids`, the greatest record id (GreatestId's cache) is brought up to date as well.
+    TParentRun FindChildren(std::int32_t parentId, bool ids = false);
     // The children of a group in position order, as views of the item list (sorts it).
     std::vector<std::string_view> ChildrenInOrder(std::int32_t parentId);
     // Renumbers parentId's children around the place a new item of itemType takes there;

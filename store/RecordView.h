@@ -79,23 +79,26 @@ enum class TRecordField : int { Parent = 0, Position = 1, Type = 2, Id = 3, Path
 // One item record read in place, without a copy: each field as GetPart gives it (empty when
 // the record has no such field; the alias ends at a further '|'), each number as GetIntPart
 // reads it. The record's text must outlive the view. Cheap enough for loops over every record:
-// the short numeric fields are found once, the path and alias when asked for.
+// it holds two words, and each field is found when asked for, with no allocation.
 class TRecordView {
 public:
-    explicit TRecordView(std::string_view record) noexcept : FText(record) {
-        std::size_t i = 0;
-        for (std::size_t k = 0; k < FNumberEnd.size(); ++k) {
-            FNumberStart[k] = i;
-            while (i < FText.size() && FText[i] != '|')
-                ++i;
-            FNumberEnd[k] = i;
-            ++i; // past the separator; beyond the end when there was none
-        }
-        FPathStart = i;
-    }
+    explicit TRecordView(std::string_view record) noexcept : FText(record) {}
 
     std::string_view Text() const noexcept { return FText; }
-    std::string_view Field(TRecordField field) const noexcept;
+    std::string_view Field(TRecordField field) const noexcept {
+        // A plain loop: records are short, and a library search per separator costs more.
+        std::size_t i = 0;
+        for (int k = static_cast<int>(field); k > 0; ++i) {
+            if (i == FText.size())
+                return {};
+            if (FText[i] == '|')
+                --k;
+        }
+        std::size_t end = i;
+        while (end < FText.size() && FText[end] != '|')
+            ++end;
+        return FText.substr(i, end - i);
+    }
     std::int32_t Parent() const noexcept { return FieldInt(Field(TRecordField::Parent)); }
     std::int32_t Position() const noexcept { return FieldInt(Field(TRecordField::Position)); }
     std::int32_t Type() const noexcept { return FieldInt(Field(TRecordField::Type)); }
@@ -105,28 +108,6 @@ public:
     bool IsGroup() const noexcept { return Type() == fitGroup; }
 
 private:
-    // Field from `start` up to the next separator; empty when start lies beyond the text.
-    std::string_view Upto(std::size_t start) const noexcept {
-        if (start > FText.size())
-            return {};
-        const std::size_t end = FText.find('|', start);
-        return FText.substr(start, end == std::string_view::npos ? end : end - start);
-    }
-
     std::string_view FText;
-    std::array<std::size_t, 4> FNumberStart{}, FNumberEnd{};
-    std::size_t FPathStart = 0;
 };
-
-inline std::string_view TRecordView::Field(TRecordField field) const noexcept {
-    const auto k = static_cast<std::size_t>(field);
-    if (k < FNumberEnd.size())
-        return FNumberStart[k] > FText.size()
-                   ? std::string_view()
-                   : FText.substr(FNumberStart[k], FNumberEnd[k] - FNumberStart[k]);
-    const std::string_view path = Upto(FPathStart);
-    if (field == TRecordField::Path)
-        return path;
-    return FPathStart > FText.size() ? std::string_view() : Upto(FPathStart + path.size() + 1);
-}
 
