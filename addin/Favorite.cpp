@@ -189,62 +189,60 @@ void TFavoriteExpert::CreateFavoriteMenu() {
         return;
     FFavoriteMenu->MenuInsertItem(FixedEntryCount, SeparatorCaption, FirstSeparatorName, "", 0, 0,
                                   0, DefaultMenuFlags, nullptr);
-    AddMenuItem(*FFavoriteMenu, FixedEntryCount + 1, Str(RootRecord));
-}
-
-void TFavoriteExpert::AddMenuItem(TIMenuItemIntf& menu, int position, const std::string& record) {
-    // A damaged collection can hold a group inside itself (repeated ids); its sub-menu is then
-    // filled once, not until the stack runs out.
-    const std::int32_t groupId = GetIntPart(record, 3, '|');
-    if (std::ranges::find(FMenuGroups, groupId) != FMenuGroups.end())
-        return;
-    FMenuGroups.push_back(groupId);
-    struct Leave {
-        std::vector<std::int32_t>& groups;
-        ~Leave() { groups.pop_back(); }
-    } leave{FMenuGroups};
-
-    FFavoriteItems->Items().Sort();
-    // A copy: the collection refills its result list on the recursive calls below.
-    const TStringList subItems(FFavoriteItems->GetSubItems(groupId));
+    // The (sub-)menu being filled at each depth; a group whose entry could not be made gets
+    // none, and nothing of its members is shown.
+    struct TLevel {
+        std::unique_ptr<TIMenuItemIntf> Menu;
+        int Position = 0;
+        int Count = 0;
+        int PreviousType = 0;
+        bool First = true;
+    };
+    std::vector<TLevel> levels(1);
+    TIMenuItemIntf* const top = FFavoriteMenu.get();
+    levels[0].Position = FixedEntryCount + 1;
     // Read-only access, so the look-ups below keep the list's sorted state.
     const TStringList& records = std::as_const(*FFavoriteItems).Items();
 
-    int count = 0;
-    int previousType = 0;
-    bool first = true;
-    for (const std::string& r : subItems) {
-        const std::string id = std::to_string(GetIntPart(r, 3, '|'));
-        const int itemType = GetIntPart(r, 2, '|');
-        if (!first && !SameKindClass(itemType, previousType)) {
-            menu.MenuInsertItem(position, SeparatorCaption, Str(sFavSep) + "_" + id, "", 0, 0, 0,
-                                DefaultMenuFlags, Handler(&TFavoriteExpert::FavoriteItemClick));
-            ++position;
+    const auto enter = [&](const TRecordView& item, bool) {
+        TLevel& level = levels.back();
+        TIMenuItemIntf* const menu = levels.size() == 1 ? top : level.Menu.get();
+        std::unique_ptr<TIMenuItemIntf> entry;
+        if (menu) {
+            const std::string id = std::to_string(item.Id());
+            const int itemType = item.Type();
+            if (!level.First && !SameKindClass(itemType, level.PreviousType)) {
+                menu->MenuInsertItem(level.Position, SeparatorCaption, Str(sFavSep) + "_" + id, "",
+                                     0, 0, 0, DefaultMenuFlags,
+                                     Handler(&TFavoriteExpert::FavoriteItemClick));
+                ++level.Position;
+            }
+
+            std::string caption = AcceleratorPrefix(level.Count);
+            if (level.Count < 36)
+                ++level.Count;
+            const std::string shown = ItemCaption(item.Text());
+            caption += shown;
+            if (itemType == fitFolder)
+                caption += "...";
+
+            // An alias tells neither where the favorite is nor, cut short, all of itself: the
+            // hint gives the whole path, unless the caption shows it already.
+            std::string path(item.Path());
+            if (path == shown)
+                path.clear();
+            const int index = records.IndexOf(item.Text());
+            entry = menu->MenuInsertItem(
+                level.Position, caption, Str(sFavItem) + "_" + std::to_string(index) + "_" + id,
+                path, 0, 0, 0, DefaultMenuFlags, Handler(&TFavoriteExpert::FavoriteItemClick));
+            level.PreviousType = itemType;
+            level.First = false;
+            ++level.Position;
         }
-
-        std::string caption = AcceleratorPrefix(count);
-        if (count < 36)
-            ++count;
-        caption += ItemCaption(r);
-        if (itemType == fitFolder)
-            caption += "...";
-
-        // An alias tells neither where the favorite is nor, cut short, all of itself: the hint
-        // gives the whole path, unless the caption shows it already.
-        std::string path = GetPart(r, 4, '|');
-        if (path == ItemCaption(r))
-            path.clear();
-        const int index = records.IndexOf(r);
-        const std::unique_ptr<TIMenuItemIntf> entry = menu.MenuInsertItem(
-            position, caption, Str(sFavItem) + "_" + std::to_string(index) + "_" + id, path, 0, 0,
-            0, DefaultMenuFlags, Handler(&TFavoriteExpert::FavoriteItemClick));
-        if (itemType == fitGroup && entry)
-            AddMenuItem(*entry, 0, r);
-
-        previousType = itemType;
-        first = false;
-        ++position;
-    }
+        if (item.IsGroup())
+            levels.push_back({std::move(entry)});
+    };
+    FFavoriteItems->WalkTree(0, enter, [&](const TRecordView&) { levels.pop_back(); });
 }
 
 void TFavoriteExpert::DestroyFavoriteMenu() {
@@ -270,7 +268,7 @@ void TFavoriteExpert::FavoriteItemClick(TIMenuItemIntf& item) {
     const TStringList& records = std::as_const(*FFavoriteItems).Items();
     std::string record;
     // An index outside the list (a stale entry) is resolved by the id like any other.
-    if (index >= 0 && index < records.Count() && GetIntPart(records[index], 3, '|') == id) {
+    if (index >= 0 && index < records.Count() && TRecordView(records[index]).Id() == id) {
         record = records[index];
     } else if (const std::string* found = std::as_const(*FFavoriteItems).FindItem(id)) {
         record = *found;
@@ -278,10 +276,11 @@ void TFavoriteExpert::FavoriteItemClick(TIMenuItemIntf& item) {
         return;
     }
 
-    const int itemType = GetIntPart(record, 2, '|');
+    const TRecordView view(record);
+    const int itemType = view.Type();
     if (itemType == fitGroup)
         return;
-    const std::string path = GetPart(record, 4, '|');
+    const std::string path(view.Path());
     const bool isFile = itemType >= fitProject && itemType <= fitFile;
 
     if (isFile && !FileExists(path)) {
@@ -336,15 +335,15 @@ void TFavoriteExpert::AboutFavoriteClick(TIMenuItemIntf&) {
 
 void TFavoriteExpert::AddFavoriteClick(TIMenuItemIntf&) {
     const TCommandScope command(*this);
-    const std::unique_ptr<TStringList> request =
+    const std::optional<TAddRequest> request =
         AddToFavorites({Host().HostGetProjectName(), Host().HostGetCurrentFile()});
     if (request)
         AddFavorites(*request);
 }
 
-void TFavoriteExpert::AddFavorites(TStringList& request) {
+void TFavoriteExpert::AddFavorites(const TAddRequest& request) {
     int parentId = 0;
-    FFavoriteItems->AddItems(parentId, &request);
+    FFavoriteItems->AddItems(parentId, request);
     ChangeConfirmed();
 }
 

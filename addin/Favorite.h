@@ -40,8 +40,6 @@ public:
 
     // Builds the favorites below the three fixed entries.
     void CreateFavoriteMenu();
-    // Inserts the entries for the children of the group `record` into menu from position on.
-    void AddMenuItem(TIMenuItemIntf& menu, int position, const std::string& record);
     // Removes everything below the three fixed entries.
     void DestroyFavoriteMenu();
 
@@ -51,7 +49,7 @@ public:
     void AddFavoriteClick(TIMenuItemIntf& item);
     void EditFavoriteClick(TIMenuItemIntf& item);
     // Adds the favorite or group of an add request at the top level, saves, rebuilds the menu.
-    void AddFavorites(TStringList& request);
+    void AddFavorites(const TAddRequest& request);
 
     // What the watcher of the stored favorites calls: reloads them and rebuilds the menu, or
     // once the running command has finished (a dialog may be open).
@@ -89,8 +87,6 @@ private:
 
     std::unique_ptr<TIMenuItemIntf> FFavoriteMenu;
     std::unique_ptr<TFavoriteItems> FFavoriteItems;
-    // Ids of the groups whose sub-menus AddMenuItem is filling, outermost first.
-    std::vector<std::int32_t> FMenuGroups;
     std::unique_ptr<ui::RegistryWatcher> FWatcher;
     int FCommands = 0;            // commands running (nested through modal dialogs)
     bool FFollowWaiting = false;  // the stored value changed while a command ran

@@ -249,7 +249,7 @@ void BM_Add_AfterOk(benchmark::State& state) {
     Shown shown;
     for (auto _ : state) {
         state.PauseTiming();
-        TStringList request({"2", "New unit", "/home/ann/projects/new/Unit.pas"});
+        const TAddRequest request{fitUnit, "New unit", "/home/ann/projects/new/Unit.pas", {}};
         state.ResumeTiming();
         shown.dialog.AddRequest(request);
     }

@@ -174,7 +174,7 @@ void BM_AddFavorites_QtMenus(benchmark::State& state) {
     setup.expert->CreateFavoriteMenu();
     for (auto _ : state) {
         state.PauseTiming();
-        TStringList request({"2", "New unit", "/home/user/projects/new/Unit.pas"});
+        const TAddRequest request{fitUnit, "New unit", "/home/user/projects/new/Unit.pas", {}};
         state.ResumeTiming();
         setup.expert->AddFavorites(request);
     }

@@ -1,7 +1,7 @@
 // The collection in the component stream format: "TPF0", the class name, an empty component
 // name, the properties "Items.Strings" (only when there are records) and "LastID", and the
 // two closing zeros.
-#include "FavUtils.h"
+#include "ComponentStream.h"
 
 #include "Exception.h"
 

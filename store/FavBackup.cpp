@@ -1,6 +1,6 @@
 // Backups of the stored favorites: .reg files of the Favorites key in a folder of the registry
 // file's own, ordered by a sequence in their names and thinned by age.
-#include "FavRecovery.h"
+#include "FavBackup.h"
 
 #include "Exception.h"
 #include "FavConsts.h"

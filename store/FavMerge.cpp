@@ -1,7 +1,7 @@
 // Three-way merge of favorites collections by item id. Look-ups go through sorted vectors
 // and reused scratch arrays: a save merges 10,000 records in a few milliseconds.
 #include "FavRecords.h"
-#include "FavRecovery.h"
+#include "FavMerge.h"
 
 #include "Exception.h"
 
@@ -347,7 +347,7 @@ TMergeOutcome MergeFavorites(const TFavoriteItems& base, const TFavoriteItems& m
                 ++outcome.Conflicts;
                 outcome.MineDropped = outcome.MineDropped || mr;
                 outcome.Clashes.push_back({mr ? TMergeClash::TheirsDeleted : TMergeClash::MineDeleted,
-                                           br->Id(), 0, {}, std::string(kept.Text())});
+                                           br->Id(), TRecordField::Parent, {}, std::string(kept.Text())});
             }
             deleted.push_back({bi, &kept, mr ? &mineAt : &theirsAt, mr ? mi : ti});
             continue;
@@ -366,7 +366,7 @@ TMergeOutcome MergeFavorites(const TFavoriteItems& base, const TFavoriteItems& m
                 else if (mf != bf && tf != bf && mf != tf && k != 1) { // positions: below
                     ++outcome.Conflicts;
                     const bool theirsWin = winner == TClashWinner::Theirs;
-                    outcome.Clashes.push_back({TMergeClash::BothChanged, br->Id(), k,
+                    outcome.Clashes.push_back({TMergeClash::BothChanged, br->Id(), static_cast<TRecordField>(k),
                                                std::string(theirsWin ? tf : mf),
                                                std::string(theirsWin ? mf : tf)});
                     if (theirsWin)

@@ -1,5 +1,5 @@
 #include "FavRecords.h"
-#include "FavRecovery.h"
+#include "FavRepair.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -33,10 +33,11 @@ void TRecord::Parse() {
     for (std::size_t bar = FText.find(Sep); bar != std::string_view::npos && p.Count < Fields;
          bar = FText.find(Sep, bar + 1))
         p.Start[static_cast<std::size_t>(p.Count++)] = static_cast<std::uint32_t>(bar + 1);
-    p.Parent = FieldInt(Field(0));
-    p.Position = FieldInt(Field(1));
-    p.Type = FieldInt(Field(2));
-    p.Id = FieldInt(Field(3));
+    const TRecordView view(FText);
+    p.Parent = view.Parent();
+    p.Position = view.Position();
+    p.Type = view.Type();
+    p.Id = view.Id();
 }
 
 void TRecord::SetField(int k, std::string_view value) {

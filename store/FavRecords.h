@@ -2,7 +2,7 @@
 // two repairs of a record set that both need (positions made unique, parent loops broken).
 #pragma once
 
-#include "FavUtils.h"
+#include "RecordView.h"
 
 #include <array>
 #include <cstddef>
@@ -16,7 +16,7 @@ namespace favrecords {
 inline constexpr char Sep = '|';
 
 // An item record cut at its first five separators: joining the fields gives the record back,
-// whatever it holds. The numbers are GetIntPart of fields 0 to 3. A record made from a
+// whatever it holds. The numbers are read as TRecordView reads them. A record made from a
 // string_view refers to that text until a field is set; the text must outlive it.
 class TRecord {
 public:

@@ -1,8 +1,11 @@
 // Recovery of the records of a damaged stored value.
 #include "FavRecords.h"
-#include "FavRecovery.h"
+#include "FavRepair.h"
+
+#include "ComponentStream.h"
 
 #include "Exception.h"
+#include "FavBackup.h"
 #include "FavConsts.h"
 #include "Registry.h"
 #include "RegistryLock.h"
@@ -170,6 +173,18 @@ TRepairOutcome RepairFavorites(std::span<const std::string> records, std::int32_
     into.SetItems(items);
     into.SetLastID(next);
     return outcome;
+}
+
+std::int32_t GreatestIdStored(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty())
+        return 0;
+    TFavoriteItems items;
+    try {
+        ReadFavoriteStream(bytes, items);
+    } catch (const EReadError&) {
+        RepairFavoriteStream(bytes, items);
+    }
+    return items.GreatestId();
 }
 
 TRepairOutcome RepairFavoriteStream(std::span<const std::uint8_t> bytes, TFavoriteItems& into) {
@@ -396,10 +411,10 @@ bool DecodesAsFavorites(const TRegValue& value, TFavoriteItems& items) {
 }
 
 TSaveReport StoreCheckedValue(const std::vector<std::uint8_t>& bytes, const std::string& source,
-                              TFavoriteItems& into, TStoredIdsIssued idsIssued) {
-    const std::string section = into.GetSection();
+                              TFavoriteItems& into) {
+    const std::string keyPath = into.GetSection();
     // The value checked is the value replaced.
-    const TRegistryLock lock(section);
+    const TRegistryLock lock(keyPath);
     if (bytes.empty())
         throw EValueRefused(source + " holds no bytes");
     try {
@@ -412,19 +427,18 @@ TSaveReport StoreCheckedValue(const std::vector<std::uint8_t>& bytes, const std:
         throw EValueRefused(source + " breaks the record rules: " +
                             DescribeRuleBreak(breaks.front()));
     // A value of another type holds no ids.
-    const std::optional<TRegValue> stored = TRegIniFile(section).ReadValue(std::string(sFavIdent));
+    const std::optional<TRegValue> stored = TRegIniFile(keyPath).ReadValue(std::string(sFavIdent));
     const std::int32_t floor =
         stored && stored->Kind == TRegValueKind::Binary && !stored->Data.empty()
-            ? idsIssued(stored->Data)
+            ? GreatestIdStored(stored->Data)
             : 0;
     if (floor <= into.LastID())
-        return ReplaceStoredValue(section, bytes);
+        return ReplaceStoredValue(keyPath, bytes);
     into.SetLastID(floor);
-    return ReplaceStoredValue(section, WriteFavoriteStream(into));
+    return ReplaceStoredValue(keyPath, WriteFavoriteStream(into));
 }
 
-TRepairChoice ChooseRepairCopy(std::span<const TRegValue> copies, TIdsIssued idsIssued,
-                               TFavoriteItems& repaired) {
+TRepairChoice ChooseRepairCopy(std::span<const TRegValue> copies, TFavoriteItems& repaired) {
     std::int32_t floor = 0;
     int chosen = -1, chosenRank = -1;
     TRepairChoice choice;
@@ -436,7 +450,7 @@ TRepairChoice ChooseRepairCopy(std::span<const TRegValue> copies, TIdsIssued ids
         TRepairOutcome got;
         int rank = 0;
         if (DecodesAsFavorites(copies[i], items)) {
-            floor = std::max(floor, idsIssued(items)); // before a repair renumbers
+            floor = std::max(floor, items.GreatestId()); // before a repair renumbers
             rank = CheckRecordRules(items.Items().Lines(), items.LastID()).empty() ? 2 : 1;
             if (rank == 1)
                 got = RepairFavorites(items.Items().Lines(), items.LastID(), items);
@@ -444,7 +458,7 @@ TRepairChoice ChooseRepairCopy(std::span<const TRegValue> copies, TIdsIssued ids
                 got.Recovered = got.Seen = items.Items().Count();
         } else {
             got = RepairFavoriteStream(bytes, items);
-            floor = std::max(floor, idsIssued(items));
+            floor = std::max(floor, items.GreatestId());
         }
         if (rank > chosenRank ||
             (rank == chosenRank && (rank > 0 || got.Recovered >= choice.Outcome.Recovered))) {

@@ -1,6 +1,7 @@
 // Folding a file-sync engine's conflict copies of the registry file back into it.
 #include "FavSync.h"
 
+#include "ComponentStream.h"
 #include "Exception.h"
 #include "FavConsts.h"
 #include "FavRecords.h"
@@ -334,12 +335,12 @@ std::string MoveToBackups(const std::string& file) {
     return target.string();
 }
 
-TFoldReport FoldOnce(const std::string& section, const std::vector<std::string>& files,
+TFoldReport FoldOnce(const std::string& keyPath, const std::vector<std::string>& files,
                      bool dryRun) {
     TFoldReport report;
     report.DryRun = dryRun;
-    const std::string keyName = RegistryKeyName(section);
-    TStored stored = ReadStored(section);
+    const std::string keyName = RegistryKeyName(keyPath);
+    TStored stored = ReadStored(keyPath);
     TSide original; // the file as stored
     original.Bytes = stored.Bytes;
     original.Lineage = LineageOf(stored.Bytes, stored.Lineage);
@@ -405,7 +406,7 @@ TFoldReport FoldOnce(const std::string& section, const std::vector<std::string>&
         return report;
 
     TSaveReport save;
-    TSaveBackups backups(section, save);
+    TSaveBackups backups(keyPath, save);
     std::vector<std::uint64_t> lineage = original.Lineage;
     if (report.Changed) {
         save.Changed = true;
@@ -435,13 +436,13 @@ std::string Plural(int n, const char* word) {
 
 } // namespace
 
-TFoldReport FoldConflictCopiesLocked(const std::string& section, bool dryRun) {
+TFoldReport FoldConflictCopiesLocked(const std::string& keyPath, bool dryRun) {
     const std::vector<std::string> files = RegistryConflictCopies();
     if (files.empty())
         return {};
     for (int attempt = 1;; ++attempt) {
         try {
-            return FoldOnce(section, files, dryRun);
+            return FoldOnce(keyPath, files, dryRun);
         } catch (const ERegistryChanged&) {
             if (attempt == ReplacedRetries)
                 throw;
@@ -449,12 +450,12 @@ TFoldReport FoldConflictCopiesLocked(const std::string& section, bool dryRun) {
     }
 }
 
-TFoldReport FoldConflictCopies(const std::string& section, bool dryRun) {
+TFoldReport FoldConflictCopies(const std::string& keyPath, bool dryRun) {
     // Reading writes nothing, not even the lock file; without copies there is nothing to do.
     if (dryRun || RegistryConflictCopies().empty())
-        return FoldConflictCopiesLocked(section, dryRun);
-    const TRegistryLock lock(section);
-    return FoldConflictCopiesLocked(section, false);
+        return FoldConflictCopiesLocked(keyPath, dryRun);
+    const TRegistryLock lock(keyPath);
+    return FoldConflictCopiesLocked(keyPath, false);
 }
 
 std::vector<std::string> DescribeFold(const TFoldReport& report, bool where) {

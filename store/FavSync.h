@@ -5,7 +5,7 @@
 // through a short lineage of value hashes kept beside Items. No Qt here.
 #pragma once
 
-#include "FavUtils.h"
+#include "FavoriteItems.h"
 
 #include <cstdint>
 #include <span>
@@ -67,10 +67,10 @@ struct TFoldReport {
 // field the file's value kept. Each folded copy is moved into the backups. With dryRun nothing
 // is written or moved. Two machines folding the same copies into the same file write the
 // same bytes. Raises ERegistryException when the stored value cannot be read or written.
-TFoldReport FoldConflictCopies(const std::string& section, bool dryRun = false);
+TFoldReport FoldConflictCopies(const std::string& keyPath, bool dryRun = false);
 // FoldConflictCopies for a caller that holds the registry lock already (a save). Without
 // copies both return at once, having listed the folder and taken no lock.
-TFoldReport FoldConflictCopiesLocked(const std::string& section, bool dryRun = false);
+TFoldReport FoldConflictCopiesLocked(const std::string& keyPath, bool dryRun = false);
 
 // One line per copy, for the tool and the IDE's status bar:
 // Folded "X.sync-conflict-....reg" into the favorites: 2 added, 1 removed, 0 changed; the copy

@@ -18,9 +18,9 @@
 
 namespace storedvalue {
 
-TStored ReadStored(const std::string& section) {
+TStored ReadStored(const std::string& keyPath) {
     TStored stored;
-    stored.Key = std::make_unique<TRegIniFile>(section);
+    stored.Key = std::make_unique<TRegIniFile>(keyPath);
     stored.Value = stored.Key->ReadValue(std::string(sFavIdent));
     if (stored.Value) {
         stored.Binary = stored.Value->Kind == TRegValueKind::Binary;
@@ -61,7 +61,7 @@ TSaveBackups::~TSaveBackups() {
 
 std::string TSaveBackups::Keep(const TRegValue& value, bool required) {
     try {
-        const TBackupWritten backup = WriteBackup(RegistryKeyName(FSection), value);
+        const TBackupWritten backup = WriteBackup(RegistryKeyName(FKeyPath), value);
         if (backup.Written)
             FWritten.push_back(backup.File);
         FReport.BackupFiles.push_back(backup.File);
@@ -215,16 +215,16 @@ TFavoriteItems::TFollow TFavoriteItems::FollowStoredValue() {
 }
 
 TSaveReport TFavoriteItems::SaveToReg() {
-    const std::string section = GetSection();
+    const std::string keyPath = GetSection();
     // From the re-read to the replace no other writer may store a value, or the merge below
     // would miss its changes.
-    const TRegistryLock lock(section);
+    const TRegistryLock lock(keyPath);
     // What another machine's copy of the registry file holds comes in first.
-    const TFoldReport fold = FoldConflictCopiesLocked(section);
+    const TFoldReport fold = FoldConflictCopiesLocked(keyPath);
     TSaveReport report = WhileReplaced([&] {
-        TStored stored = ReadStored(section);
+        TStored stored = ReadStored(keyPath);
         TSaveReport report;
-        TSaveBackups backups(section, report);
+        TSaveBackups backups(keyPath, report);
         const std::vector<std::uint8_t> own = WriteFavoriteStream(*this);
 
         std::unique_ptr<TFavoriteItems> theirs;
@@ -271,13 +271,13 @@ TSaveReport TFavoriteItems::SaveToReg() {
     return WithFold(std::move(report), fold);
 }
 
-TSaveReport ReplaceStoredValue(const std::string& section, const std::vector<std::uint8_t>& bytes) {
-    const TRegistryLock lock(section);
-    const TFoldReport fold = FoldConflictCopiesLocked(section);
+TSaveReport ReplaceStoredValue(const std::string& keyPath, const std::vector<std::uint8_t>& bytes) {
+    const TRegistryLock lock(keyPath);
+    const TFoldReport fold = FoldConflictCopiesLocked(keyPath);
     TSaveReport report = WhileReplaced([&] {
-        TStored stored = ReadStored(section);
+        TStored stored = ReadStored(keyPath);
         TSaveReport report;
-        TSaveBackups backups(section, report);
+        TSaveBackups backups(keyPath, report);
         Replace(stored, bytes, true, backups, report);
         return report;
     });

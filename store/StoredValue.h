@@ -3,7 +3,7 @@
 // and the fold of conflict copies.
 #pragma once
 
-#include "FavUtils.h"
+#include "SaveReport.h"
 #include "Registry.h"
 
 #include <cstdint>
@@ -27,7 +27,7 @@ struct TStored {
 };
 
 // Reads the stored value of the key path, and its lineage.
-TStored ReadStored(const std::string& section);
+TStored ReadStored(const std::string& keyPath);
 
 TRegValue BinaryValue(std::string_view name, const std::vector<std::uint8_t>& bytes);
 
@@ -41,8 +41,8 @@ std::vector<std::uint64_t> Store(TStored& stored, const std::vector<std::uint8_t
 // fails changes nothing, so the backups it wrote go again, and none is thinned out.
 class TSaveBackups {
 public:
-    TSaveBackups(const std::string& section, TSaveReport& report)
-        : FSection(section), FReport(report) {}
+    TSaveBackups(const std::string& keyPath, TSaveReport& report)
+        : FKeyPath(keyPath), FReport(report) {}
     ~TSaveBackups();
     TSaveBackups(const TSaveBackups&) = delete;
     TSaveBackups& operator=(const TSaveBackups&) = delete;
@@ -56,7 +56,7 @@ public:
     void Stored(std::span<const std::uint64_t> lineage);
 
 private:
-    std::string FSection;
+    std::string FKeyPath;
     TSaveReport& FReport;
     std::vector<std::string> FWritten;
     bool FStored = false;

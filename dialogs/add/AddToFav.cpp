@@ -432,12 +432,12 @@ void SortFileNames(TStringList& files) {
         lines[i] = std::move(keyed[i].second);
 }
 
-std::unique_ptr<TStringList> AddToFavorites(const THostFiles& host) {
+std::optional<TAddRequest> AddToFavorites(const THostFiles& host) {
     const ui::TFormInstance<TAddToFavoritesWnd> wnd;
 
     wnd->Prepare(host);
     if (ui::Modal().ShowModal(*wnd) != ui::mrOk)
-        return nullptr;
+        return std::nullopt;
 
     int itemType = 0;
     std::string path;
@@ -457,11 +457,11 @@ std::unique_ptr<TStringList> AddToFavorites(const THostFiles& host) {
         itemType = GetFileItemType(path);
     }
 
-    auto request = std::make_unique<TStringList>();
-    request->Add(std::to_string(itemType));
-    request->Add(S(wnd->edtAlias->text()));
+    TAddRequest request;
+    request.ItemType = itemType;
+    request.Alias = S(wnd->edtAlias->text());
     if (itemType != fitGroup) {
-        request->Add(path);
+        request.Path = path;
         return request;
     }
     TStringList files;
@@ -470,7 +470,6 @@ std::unique_ptr<TStringList> AddToFavorites(const THostFiles& host) {
     else
         GetFolderFiles(S(wnd->edtGroup->text()), wnd->cmbGroup->currentIndex() - 1, files);
     SortFileNames(files);
-    for (const std::string& file : files)
-        request->Add(file);
+    request.Files = std::move(files.Lines());
     return request;
 }

@@ -1,9 +1,10 @@
 // Unit AddToFav: the Add To Favorites dialog and the add request it makes.
 #pragma once
 
+#include "FavoriteItems.h"
 #include "StringList.h"
 
-#include <memory>
+#include <optional>
 #include <string>
 
 // The IDE's current project and the file of its active editor as the host reports them
@@ -13,10 +14,10 @@ struct THostFiles {
     std::string CurrentFile;
 };
 
-// Shows the Add To Favorites dialog and returns the add request the user made (type code,
-// alias, then the path or the group's files), or nullptr when the dialog was not closed
-// with OK. An error searching a group's folder leaves after the dialog is gone.
-std::unique_ptr<TStringList> AddToFavorites(const THostFiles& host);
+// Shows the Add To Favorites dialog and returns the add request the user made, or nothing
+// when the dialog was not closed with OK. An error searching a group's folder leaves after
+// the dialog is gone.
+std::optional<TAddRequest> AddToFavorites(const THostFiles& host);
 
 // Replaces files with the full paths of the plain files directly inside folder that match
 // the masks of groupKind (0 all kinds, 1 projects, 2 libraries, 3 units), mask by mask in

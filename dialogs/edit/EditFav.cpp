@@ -18,7 +18,6 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 namespace {
@@ -203,28 +202,21 @@ void TEditFavoritesWnd::FillTreeView() {
 }
 
 void TEditFavoritesWnd::AddTreeNode(QTreeWidgetItem* parent, const std::string& record) {
-    std::vector<int> ancestors;
-    AddTreeNode(parent, record, ancestors);
-}
-
-void TEditFavoritesWnd::AddTreeNode(QTreeWidgetItem* parent, const std::string& record,
-                                    std::vector<int>& ancestors) {
-    const int id = GetIntPart(record, 3, Sep);
-    QTreeWidgetItem* node =
-        ui::AddChildNode(*tvGroups, parent, ui::ReadableText(Text(ItemCaption(record))), id);
-    // A group that holds one of its own ancestors (possible only in a damaged collection)
-    // is shown once, not followed for ever.
-    ancestors.push_back(id);
-    // A copy of the group records only: the recursion below asks for other children.
-    std::vector<std::string> groups;
-    for (const std::string& child : FEditItems->SubItemsView(id))
-        if (GetIntPart(child, 2, Sep) == fitGroup)
-            groups.push_back(child);
-    for (const std::string& group : groups)
-        if (std::find(ancestors.begin(), ancestors.end(), GetIntPart(group, 3, Sep)) ==
-            ancestors.end())
-            AddTreeNode(node, group, ancestors);
-    ancestors.pop_back();
+    const auto add = [&](QTreeWidgetItem* under, const TRecordView& group) {
+        return ui::AddChildNode(*tvGroups, under, ui::ReadableText(Text(ItemCaption(group.Text()))),
+                                group.Id());
+    };
+    const TRecordView top(record);
+    // The node of each group being walked, innermost last; null for a group shown already (a
+    // damaged collection can hold a group inside itself), which is left out with its members.
+    std::vector<QTreeWidgetItem*> nodes{add(parent, top)};
+    FEditItems->WalkTree(
+        top.Id(),
+        [&](const TRecordView& item, bool repeated) {
+            if (item.IsGroup())
+                nodes.push_back(repeated || !nodes.back() ? nullptr : add(nodes.back(), item));
+        },
+        [&](const TRecordView&) { nodes.pop_back(); });
 }
 
 void TEditFavoritesWnd::tvGroupsChange(QTreeWidgetItem* node) {
@@ -291,7 +283,7 @@ void TEditFavoritesWnd::FlushGrid() {
 int TEditFavoritesWnd::RowItemType(int row) const {
     if (!grdItems->Enabled() || row < 1 || row >= grdItems->RowCount())
         return -1;
-    return GetIntPart(RowRecord(row), 2, Sep);
+    return TRecordView(RowRecord(row)).Type();
 }
 
 void TEditFavoritesWnd::AdjustItemsButtons(int row) {
@@ -403,9 +395,9 @@ void TEditFavoritesWnd::EndEdit() {
 
 void TEditFavoritesWnd::grdItemsSetEditText(int, int row, const QString& text) {
     const std::string record = RowRecord(row);
-    if (GetIntPart(record, 2, Sep) != fitGroup)
+    if (TRecordView(record).Type() != fitGroup)
         return;
-    const int id = GetIntPart(record, 3, Sep);
+    const int id = TRecordView(record).Id();
     if (FGroupNode == nullptr || ui::NodeData(*FGroupNode) != id) {
         QTreeWidgetItem* found = ui::FindNodeByData(*tvGroups, id);
         if (found == nullptr)
@@ -420,7 +412,7 @@ void TEditFavoritesWnd::btnOpenClick(QObject*) {
     const int row = grdItems->Row();
     if (RowItemType(row) != fitGroup)
         return;
-    QTreeWidgetItem* node = ui::FindNodeByData(*tvGroups, GetIntPart(RowRecord(row), 3, Sep));
+    QTreeWidgetItem* node = ui::FindNodeByData(*tvGroups, TRecordView(RowRecord(row)).Id());
     if (node == nullptr)
         return;
     node->setExpanded(true);
@@ -436,26 +428,21 @@ void TEditFavoritesWnd::grdItemsDblClick(QObject* sender) {
 
 void TEditFavoritesWnd::btnAddClick(QObject*) {
     EndEdit();
-    if (const std::unique_ptr<TStringList> request = AddToFavorites(FHostFiles))
+    if (const std::optional<TAddRequest> request = AddToFavorites(FHostFiles))
         AddRequest(*request);
 }
 
-void TEditFavoritesWnd::AddRequest(TStringList& request) {
+void TEditFavoritesWnd::AddRequest(const TAddRequest& request) {
     // The aliases typed here survive the refill below.
     FlushGrid();
     QTreeWidgetItem* node = tvGroups->currentItem();
     int parent = ui::NodeData(*node);
-    const std::string& line = request.Get(0);
-    int kind = -1;
-    if (std::from_chars(line.data(), line.data() + line.size(), kind).ec != std::errc())
-        kind = -1;
-    const std::string name = request.Get(1);
-    const int position = FEditItems->AddItems(parent, &request);
+    const int position = FEditItems->AddItems(parent, request);
     FillGrid(node);
     grdItems->SetRow(position + 1);
     // A new group is its parent's last child, so its node goes last as well.
-    if (kind == fitGroup)
-        ui::AddChildNode(*tvGroups, node, ui::ReadableText(Text(name)), parent);
+    if (request.ItemType == fitGroup)
+        ui::AddChildNode(*tvGroups, node, ui::ReadableText(Text(request.Alias)), parent);
 }
 
 bool TEditFavoritesWnd::PathFits(const std::string& path) {
@@ -470,7 +457,7 @@ void TEditFavoritesWnd::btnEditClick(QObject*) {
     const int row = grdItems->Row();
     const int type = RowItemType(row);
     std::string record = RowRecord(row);
-    std::string path = GetPart(record, 4, Sep);
+    std::string path(TRecordView(record).Path());
     if (type == fitFolder) {
         if (!BrowseForFolder(path, std::string(sEditFolder)))
             return;
@@ -500,8 +487,8 @@ void TEditFavoritesWnd::btnDeleteClick(QObject*) {
         return;
     }
     // No confirmation is asked.
-    if (GetIntPart(record, 2, Sep) == fitGroup) {
-        QTreeWidgetItem* node = ui::FindNodeByData(*tvGroups, GetIntPart(record, 3, Sep));
+    if (TRecordView(record).Type() == fitGroup) {
+        QTreeWidgetItem* node = ui::FindNodeByData(*tvGroups, TRecordView(record).Id());
         if (node != nullptr && node != tvGroups->currentItem()) {
             if (FGroupNode == node)
                 FGroupNode = nullptr;
@@ -548,14 +535,14 @@ void TEditFavoritesWnd::btnUpDownClick(QObject* sender) {
     grdItems->SetCell(0, r + d, Text(b));
     grdItems->SetCell(AliasColumn, r + d, Text(RecordAlias(b)));
     grdItems->SetRow(r + d);
-    if (GetIntPart(a, 2, Sep) == fitGroup && GetIntPart(b, 2, Sep) == fitGroup)
+    if (TRecordView(a).Type() == fitGroup && TRecordView(b).Type() == fitGroup)
         RebuildTree();
 }
 
 void TEditFavoritesWnd::MakePositionsDistinct() {
     std::vector<std::string> positions;
     for (int row = 1; row < grdItems->RowCount(); ++row)
-        positions.push_back(GetPart(RowRecord(row), 1, Sep));
+        positions.emplace_back(TRecordView(RowRecord(row)).Field(TRecordField::Position));
     std::sort(positions.begin(), positions.end());
     if (std::adjacent_find(positions.begin(), positions.end()) == positions.end())
         return;
@@ -597,10 +584,10 @@ void TEditFavoritesWnd::RebuildTree() {
     // Names typed in the grid and not written back yet stay in the tree.
     for (int row = 1; row < grdItems->RowCount(); ++row) {
         const std::string record = RowRecord(row);
-        if (GetIntPart(record, 2, Sep) != fitGroup ||
+        if (TRecordView(record).Type() != fitGroup ||
             ui::BytesFromQString(grdItems->Cell(AliasColumn, row)) == RecordAlias(record))
             continue;
-        if (QTreeWidgetItem* group = ui::FindNodeByData(*tvGroups, GetIntPart(record, 3, Sep)))
+        if (QTreeWidgetItem* group = ui::FindNodeByData(*tvGroups, TRecordView(record).Id()))
             group->setText(0, ui::ReadableText(grdItems->Cell(AliasColumn, row)));
     }
     FRebuilding = false;

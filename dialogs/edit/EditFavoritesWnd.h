@@ -79,13 +79,11 @@ public:
     void FlushGrid();
     // What Add... does with the add request of the Add dialog: the new favorite or group
     // under the selected node, its row current.
-    void AddRequest(TStringList& request);
+    void AddRequest(const TAddRequest& request);
 
 private:
     void FillTreeView();
     void AddTreeNode(QTreeWidgetItem* parent, const std::string& record);
-    void AddTreeNode(QTreeWidgetItem* parent, const std::string& record,
-                     std::vector<int>& ancestors);
     void FillGrid(QTreeWidgetItem* node);
     int RowItemType(int row) const;
     void AdjustItemsButtons(int row);

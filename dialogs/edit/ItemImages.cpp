@@ -106,13 +106,13 @@ TItemShown ItemShown(std::string_view record) {
     if (record.empty())
         return shown;
     const std::string text(record);
-    int type = GetIntPart(text, 2, '|');
+    int type = TRecordView(text).Type();
     if (type < fitProject || type > fitGroup)
         type = fitFile;
     shown.blank = false;
     shown.type = type;
     shown.image = type + 1;
-    shown.path = GetPart(text, 4, '|');
+    shown.path = TRecordView(text).Path();
     shown.kind =
         type == fitGroup ? QStringLiteral("Group") : QString::fromStdString(KindWord(type));
     return shown;

@@ -9,7 +9,9 @@
 #include <QRadioButton>
 
 #include <stdexcept>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using ui::ScriptedModalInteraction;
@@ -65,6 +67,35 @@ TEST_F(AddFavoriteClickTest, OkAddsAtTheTopAndRebuildsTheMenuCancelChangesNothin
     saved.LoadFromReg();
     saved.Items().Sort();
     EXPECT_EQ(saved.Items().Lines(), expert->FavoriteItems().Items().Lines());
+}
+
+// A value whose LastID lies below a record's id, as a hand-edited registry may hold: the
+// favorite added gets an id of its own, and its entry opens it even when found by id alone.
+TEST_F(AddFavoriteClickTest, AnAddedFavoriteNeverSharesAnIdWithAStoredOne) {
+    const std::string main = MakeFile("Apps/Main.pas");
+    const std::string other = MakeFile("Apps/Other.pas");
+    const std::string added = MakeFile("Apps/New.pas");
+    StoreFavorites({Record(0, 0, fitUnit, 1, main, "Main"), Record(0, 1, fitUnit, 5, other, "Other")}, 4);
+    CreateExpert();
+    modal.QueueDialog([&](QDialog& dialog) {
+        dialog.findChild<QRadioButton*>(QStringLiteral("rdoItem"))->click();
+        dialog.findChild<QLineEdit*>(QStringLiteral("edtItem"))->setText(QString::fromStdString(added));
+        dialog.findChild<QLineEdit*>(QStringLiteral("edtAlias"))->setText(QStringLiteral("New"));
+        return ScriptedModalInteraction::ClickButton(QStringLiteral("btnOk"))(dialog);
+    });
+    host.Find("AddFavoriteItem")->onClick(*expert->FavoriteMenu());
+    EXPECT_EQ(expert->FavoriteItems().Items().Lines().back(), Record(0, 2, fitUnit, 6, added, "New"));
+    EXPECT_EQ(expert->FavoriteItems().LastID(), 6);
+    EXPECT_NE(FavoritesMenu().find("FavItem_2_6\t&2 New\n"), std::string::npos) << FavoritesMenu();
+    // An entry whose index no longer fits is found by its id.
+    for (const auto& [id, path] : {std::pair{6, added}, std::pair{5, other}}) {
+        host.opens.clear();
+        auto node = std::make_shared<FakeMenuNode>();
+        node->name = "FavItem_99_" + std::to_string(id);
+        FakeMenuItem entry(node);
+        expert->FavoriteItemClick(entry);
+        EXPECT_EQ(host.opens, (std::vector<RecordingHost::Open>{{RecordingHost::Open::File, path}})) << id;
+    }
 }
 
 } // namespace

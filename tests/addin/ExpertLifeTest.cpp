@@ -158,8 +158,7 @@ TEST_F(ExpertLifeTest, FailedSaveAfterAChangeIsShownKeptInMemoryAndTriedAgainAtU
         // Another writer holds the registry: every save gives up after the timeout.
         auto blocker = std::make_unique<LockHeldElsewhere>();
 
-        TStringList request{"3", "B", "/p/B.txt"};
-        expert->AddFavorites(request);
+        expert->AddFavorites({fitFile, "B", "/p/B.txt", {}});
         ASSERT_EQ(modal.ErrorTexts().size(), shown + 1);
         EXPECT_TRUE(modal.ErrorTexts().back().startsWith(
             "Cannot save the favorites to HKEY_CURRENT_USER\\Favorites\\Items: "))

@@ -95,8 +95,7 @@ TEST_F(FollowTest, AnEntryPickedBeforeTheMenuFollowedOpensTheRecordAsStoredNow) 
 }
 
 TEST_F(FollowTest, TheExpertsOwnSaveCausesNoReload) {
-    TStringList request{"3", "own", MakeFile("own.txt")};
-    expert->AddFavorites(request);
+    expert->AddFavorites({fitFile, "own", MakeFile("own.txt"), {}});
     const std::shared_ptr<FakeMenuNode> built = Built();
     ASSERT_TRUE(NextDelivery()) << "the save was not seen";
     EXPECT_EQ(Built(), built) << "the menu was rebuilt for the expert's own save";

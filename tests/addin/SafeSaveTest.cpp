@@ -32,9 +32,9 @@ void ThroughEditDialog(TFavoriteExpert& expert, const Edit& edit) {
 }
 
 // What the Add command does: an add request at the top level.
-void ThroughAddCommand(TFavoriteExpert& expert, TStringList request) {
+void ThroughAddCommand(TFavoriteExpert& expert, const TStringList& lines) {
     int parent = 0;
-    expert.FavoriteItems().AddItems(parent, &request);
+    expert.FavoriteItems().AddItems(parent, TAddRequest::FromLines(lines));
 }
 
 // The stored favorites by alias.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <random>
 
 namespace {
@@ -89,14 +90,14 @@ TEST(AddItems, RejectsBrokenRequestsBeforeAdding) {
         int parent = 0;
         if (c.assertion.empty()) {
             try {
-                items.AddItems(parent, &request);
+                items.AddItems(parent, TAddRequest::FromLines(request));
                 ADD_FAILURE() << "no error";
             } catch (const EStringListError& e) {
                 EXPECT_EQ(e.Index(), c.index);
             }
         } else {
             try {
-                items.AddItems(parent, &request);
+                items.AddItems(parent, TAddRequest::FromLines(request));
                 ADD_FAILURE() << "no assertion";
             } catch (const EAssertionFailed& e) {
                 EXPECT_EQ(e.AssertMessage(), c.assertion);
@@ -106,37 +107,36 @@ TEST(AddItems, RejectsBrokenRequestsBeforeAdding) {
         EXPECT_EQ(Lines(items.Items()), std::vector<std::string>{Rec(0, 0, 2, 1)});
         EXPECT_EQ(items.LastID(), 1);
     }
+    // A request made in code, not read from lines, is refused the same way.
     TFavoriteItems items;
     int parent = 0;
-    try {
-        items.AddItems(parent, nullptr);
-        ADD_FAILURE() << "no assertion";
-    } catch (const EAssertionFailed& e) {
-        EXPECT_EQ(e.AssertMessage(), "Error in adding items (ItemsError)");
-    }
+    EXPECT_THROW(items.AddItems(parent, TAddRequest{}), EAssertionFailed);
+    EXPECT_TRUE(items.Items().Empty());
 }
 
 TEST(AddItems, AddsSingleItemAndKeepsRequest) {
     TFavoriteItems items;
     Fill(items, {Rec(4, 0, 5, 4, "", "G")}, 9);
-    TStringList request{"7", "Odd", "/x/odd"};
+    const TAddRequest request = TAddRequest::FromLines({"7", "Odd", "/x/odd"});
     int parent = 4;
-    EXPECT_EQ(items.AddItems(parent, &request), 1);
+    EXPECT_EQ(items.AddItems(parent, request), 1);
     EXPECT_EQ(parent, 4);
-    EXPECT_EQ(Lines(request), (std::vector<std::string>{"7", "Odd", "/x/odd"}));
+    EXPECT_EQ(Lines(request.Lines()), (std::vector<std::string>{"7", "Odd", "/x/odd"}));
     EXPECT_EQ(items.GetItem(1), Rec(4, 1, 7, 10, "/x/odd", "Odd"));
 }
 
 TEST(AddItems, GroupGetsSortedMembers) {
     TFavoriteItems items;
     Fill(items, {Rec(0, 0, 4, 1, "/f", "Folder")}, 3);
-    TStringList request{"5", "Grp", "/p/Unit1.pas", "C:\\p\\Proj.dpr", "/p/notes.txt"};
+    const TAddRequest request =
+        TAddRequest::FromLines({"5", "Grp", "/p/Unit1.pas", "C:\\p\\Proj.dpr", "/p/notes.txt"});
+    EXPECT_EQ(request.Files,
+              (std::vector<std::string>{"/p/Unit1.pas", "C:\\p\\Proj.dpr", "/p/notes.txt"}));
+    EXPECT_EQ(request.Path, "");
     int parent = 0;
-    EXPECT_EQ(items.AddItems(parent, &request), 1);
+    EXPECT_EQ(items.AddItems(parent, request), 1);
     EXPECT_EQ(parent, 4);
     EXPECT_EQ(items.LastID(), 7);
-    EXPECT_EQ(Lines(request),
-              (std::vector<std::string>{"0|C:\\p\\Proj.dpr", "2|/p/Unit1.pas", "3|/p/notes.txt"}));
     EXPECT_EQ(Lines(items.GetSubItems(4)),
               (std::vector<std::string>{"000000004|000|0|5|C:\\p\\Proj.dpr|Proj.dpr",
                                         "000000004|001|2|6|/p/Unit1.pas|Unit1.pas",
@@ -145,12 +145,76 @@ TEST(AddItems, GroupGetsSortedMembers) {
         Lines(items.GetSubItems(0)),
         (std::vector<std::string>{Rec(0, 0, 4, 1, "/f", "Folder"), Rec(0, 1, 5, 4, "", "Grp")}));
 
-    TStringList empty{"5", "Empty"};
+    const TAddRequest empty = TAddRequest::FromLines({"5", "Empty"});
+    EXPECT_TRUE(empty.Files.empty());
+    EXPECT_EQ(Lines(empty.Lines()), (std::vector<std::string>{"5", "Empty"}));
     parent = 0;
-    EXPECT_EQ(items.AddItems(parent, &empty), 2);
+    EXPECT_EQ(items.AddItems(parent, empty), 2);
     EXPECT_EQ(parent, 8);
     EXPECT_EQ(items.LastID(), 8);
-    EXPECT_TRUE(empty.Empty());
+}
+
+TEST(AddItems, NeverIssuesAnIdARecordHolds) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> records;
+        int lastID;
+        std::function<void(TFavoriteItems&)> before; // a change after a query cached the ids
+        std::vector<std::string> request;
+        std::vector<int> expectedIds; // of the records added, in order
+    };
+    const auto raise = [](TFavoriteItems& items) {
+        items.GetSubItems(0);
+        items.SetItem(0, Rec(0, 0, 3, 20, "/r", "raised"));
+    };
+    const Case cases[] = {
+        {"LastID below a record's id", {Rec(0, 0, 3, 1), Rec(0, 1, 3, 5)}, 4, {}, {"3", "n", "/n"}, {6}},
+        {"a group and its files", {Rec(0, 0, 3, 5)}, 4, {}, {"5", "G", "/a.pas", "/b.txt"}, {6, 7, 8}},
+        {"LastID above every id", {Rec(0, 0, 3, 1)}, 9, {}, {"3", "n", "/n"}, {10}},
+        {"a record of four fields", {"x|y|3|12"}, 2, {}, {"3", "n", "/n"}, {13}},
+        {"an id raised after a query", {Rec(0, 0, 3, 1)}, 1, raise, {"3", "n", "/n"}, {21}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFavoriteItems items;
+        Fill(items, c.records, c.lastID);
+        if (c.before)
+            c.before(items);
+        int parent = 0;
+        items.AddItems(parent, TAddRequest::FromLines(TStringList(c.request)));
+        const std::vector<std::string>& lines = items.Items().Lines();
+        ASSERT_EQ(lines.size(), c.records.size() + c.expectedIds.size());
+        for (std::size_t i = 0; i < c.expectedIds.size(); ++i)
+            EXPECT_EQ(GetIntPart(lines[c.records.size() + i], 3, '|'), c.expectedIds[i]) << i;
+        EXPECT_EQ(items.LastID(), c.expectedIds.back());
+        EXPECT_EQ(items.GreatestId(), c.expectedIds.back());
+        // The next add, on the cached ids, goes on from there.
+        items.AddItem(fitFile, 0, "/m", "m");
+        EXPECT_EQ(items.LastID(), c.expectedIds.back() + 1);
+    }
+}
+
+// Depth first in position order; a damaged value's group inside itself and a group id held
+// twice are met, flagged and not entered again; a record of no group is not met.
+TEST(WalkTree, VisitsEveryItemOnceEnteringEachGroupOnce) {
+    TFavoriteItems items;
+    Fill(items,
+         {Rec(0, 1, 5, 2, "", "B"), Rec(0, 0, 3, 1, "/f", "f"), Rec(2, 0, 5, 3, "", "C"),
+          Rec(3, 0, 5, 3, "", "C again"), Rec(3, 1, 2, 4, "/u", "u"), Rec(0, 2, 5, 3, "", "C twin"),
+          Rec(0, 3, 5, 0, "", "Root twin"), Rec(9, 0, 3, 5, "/orphan", "orphan"),
+          // Positions of more than three digits: in number order, not text order.
+          Rec(0, 1000, 3, 7, "/y", "y1000"), Rec(0, 200, 3, 6, "/x", "x200")},
+         7);
+    std::string trace;
+    items.WalkTree(
+        0,
+        [&](const TRecordView& item, bool repeated) {
+            trace += std::string(item.Alias()) + (repeated ? "* " : " ");
+            if (item.IsGroup())
+                trace += "( ";
+        },
+        [&](const TRecordView& group) { trace += ") " + std::to_string(group.Id()) + " "; });
+    EXPECT_EQ(trace, "f B ( C ( C again* ( ) 3 u ) 3 ) 2 C twin* ( ) 3 Root twin* ( ) 0 x200 y1000 ");
 }
 
 TEST(ChangeRecords, ChangesOneFieldOfTheFirstMatch) {
@@ -372,6 +436,9 @@ struct Model {
         }
         if (result == -1)
             result = static_cast<int>(children.size());
+        // Above every id issued, a record's too.
+        for (const std::string& s : items)
+            lastID = std::max(lastID, GetIntPart(s, 3, '|'));
         ++lastID;
         items.push_back(IntToStrLen(parent, 9) + "|" + IntToStrLen(result, 3) + "|" +
                         std::to_string(type) + "|" + std::to_string(lastID) + "|" + path + "|" +

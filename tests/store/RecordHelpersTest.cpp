@@ -45,6 +45,27 @@ TEST(GetPart, SplitsFields) {
     }
 }
 
+TEST(RecordView, ReadsEachFieldAsGetPartAndGetIntPartDo) {
+    const std::string_view records[] = {
+        RootRecord, "|a|b", "a|b|", "", "one", "||||||||", "1|2", "1|2|3|4", "1|2|3|4|p",
+        "000000000|000|3|1|C:\\a|b.txt|Alias", "000000007|1000|5|-12|/p|", "x|0x1|+2| 3|p|a",
+    };
+    for (const std::string_view record : records) {
+        const TRecordView view(record);
+        for (std::uint8_t f = 0; f < 6; ++f)
+            EXPECT_EQ(view.Field(static_cast<TRecordField>(f)), GetPart(record, f, '|'))
+                << record << " [" << int(f) << "]";
+        const std::int32_t numbers[] = {view.Parent(), view.Position(), view.Type(), view.Id()};
+        for (std::uint8_t f = 0; f < 4; ++f)
+            EXPECT_EQ(numbers[f], GetIntPart(record, f, '|')) << record << " [" << int(f) << "]";
+    }
+    const TRecordView group("000000007|1000|5|-12|/p|G");
+    EXPECT_TRUE(group.IsGroup());
+    EXPECT_EQ(group.Position(), 1000);
+    EXPECT_EQ(group.Id(), -12);
+    EXPECT_EQ(group.Alias(), "G");
+}
+
 TEST(GetIntPart, ConvertsPlainDecimalOnly) {
     struct Case {
         std::string_view field;

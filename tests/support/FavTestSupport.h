@@ -48,11 +48,8 @@ inline Edit Add(int type, int parent, std::string path, std::string alias) {
 }
 inline Edit AddGroup(int parent, std::string alias, std::vector<std::string> files) {
     return [=](TFavoriteItems& items) {
-        TStringList request{"5", alias};
-        for (const std::string& f : files)
-            request.Add(f);
         int id = parent;
-        items.AddItems(id, &request);
+        items.AddItems(id, {fitGroup, alias, "", files});
     };
 }
 inline Edit Rename(int id, std::string alias) {

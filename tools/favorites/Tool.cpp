@@ -122,13 +122,13 @@ void Load(TFavoriteItems& items) {
 }
 
 // "alias \"Home\"", "group 12": a record field as a clash line names it.
-std::string FieldText(int field, const std::string& value) {
+std::string FieldText(TRecordField field, const std::string& value) {
     switch (field) {
-    case 0:
+    case TRecordField::Parent:
         return "group " + std::to_string(GetIntPart(value, 0, '|'));
-    case 2:
+    case TRecordField::Type:
         return "type " + std::to_string(GetIntPart(value, 0, '|'));
-    case 4:
+    case TRecordField::Path:
         return "path \"" + value + "\"";
     default:
         return "alias \"" + value + "\"";
@@ -206,7 +206,7 @@ void StoreValidated(const std::vector<std::uint8_t>& bytes, const std::string& s
     const TRegistryLock lock(current.GetSection());
     Load(current);
     TFavoriteItems stored;
-    Report(StoreCheckedValue(bytes, source, stored, IdFloor));
+    Report(StoreCheckedValue(bytes, source, stored));
 }
 
 void ExpectNoMore(const Args& args, std::size_t used, const std::string& command) {

@@ -96,32 +96,15 @@ struct TTreeItem {
 };
 
 // Calls enter(item) for every item under group `id`, depth first in position order; a group's
-// members come between enter and leave(item) of the group. A group that broken records put
-// inside itself is entered only once. Nothing may change the collection meanwhile.
+// members come between enter and leave(item) of the group (the store's walk and loop guard).
 template <class Enter, class Leave>
 void WalkTree(TFavoriteItems& items, int id, Enter&& enter, Leave&& leave) {
-    std::set<int> visited{id};
-    const auto walk = [&](const auto& self, int group) -> void {
-        const std::span<const std::string> children = items.SubItemsView(group);
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            if (i + PrefetchDistance < children.size())
-                Prefetch(children[i + PrefetchDistance].data());
-            const std::string& record = children[i];
-            const std::array<std::string_view, 6> fields = RecordFields(record);
-            TTreeItem item;
-            item.Type = FieldInt(fields[2]);
-            item.Id = FieldInt(fields[3]);
-            item.Parent = group;
-            item.Path = fields[4];
-            item.Alias = fields[5];
-            enter(item);
-            if (item.Type == fitGroup && visited.insert(item.Id).second)
-                self(self, item.Id);
-            if (item.Type == fitGroup)
-                leave(item);
-        }
+    const auto item = [](const TRecordView& record) {
+        return TTreeItem{record.Type(), record.Id(), record.Parent(), record.Path(), record.Alias()};
     };
-    walk(walk, id);
+    items.WalkTree(
+        id, [&](const TRecordView& record, bool) { enter(item(record)); },
+        [&](const TRecordView& record) { leave(item(record)); });
 }
 
 // Writes the tree (ids, kinds, type codes, aliases, paths, existence) as a JSON document.
@@ -150,14 +133,6 @@ std::string Counts(const TFavoriteItems& items);
 // A backup named on the command line: "N" of this registry file's backups, or "old-N" of
 // those in the shared folder from before backups were kept per registry file.
 inline constexpr std::string_view SharedTag = "old-";
-
-// The greatest id the collection has issued: its LastID, or an id above it that a value
-// breaking the record rules holds.
-std::int32_t GreatestIdIssued(const TFavoriteItems& items);
-// The same of stored bytes, read as a repair reads them when they do not load.
-std::int32_t IdFloor(const std::vector<std::uint8_t>& bytes);
-// Raises LastID to the greatest id issued, so that the next id issued is a new one.
-void SkipIdsIssued(TFavoriteItems& items);
 
 // What the commands that change one favorite share.
 std::string Describe(std::string_view record);

@@ -49,8 +49,9 @@ const QString AliasError = QStringLiteral("Aliase must have a value.");
 const QString SeparatorError =
     QStringLiteral("An alias or a path cannot contain the character \"|\".");
 
-std::vector<std::string> Lines(const TStringList* list) {
-    return list ? list->Lines() : std::vector<std::string>{"<null>"};
+// The request as the lines it is written as.
+std::vector<std::string> Lines(const std::optional<TAddRequest>& request) {
+    return request ? request->Lines().Lines() : std::vector<std::string>{"<null>"};
 }
 
 int AddDialogsAlive() {
@@ -95,8 +96,8 @@ protected:
 
     // Runs AddToFavorites with the host's files; act works on the shown dialog and returns
     // its result (ClickOk for OK with the checks).
-    std::unique_ptr<TStringList> Run(const THostFiles& host,
-                                     std::function<int(TAddToFavoritesWnd&)> act) {
+    std::optional<TAddRequest> Run(const THostFiles& host,
+                                   std::function<int(TAddToFavoritesWnd&)> act) {
         modal.QueueDialog(
             [act](QDialog& dialog) { return act(static_cast<TAddToFavoritesWnd&>(dialog)); });
         return AddToFavorites(host);
@@ -408,7 +409,7 @@ TEST_F(AddToFavTest, OkChecksTheInputOneMessageAtATime) {
             wnd.btnCancel->click();
             return ScriptedModalInteraction::ResultOf(wnd);
         });
-        EXPECT_EQ(request, nullptr);
+        EXPECT_FALSE(request.has_value());
         ASSERT_EQ(modal.Errors().size(), before + 1);
         EXPECT_EQ(modal.Errors().back().text, c.message);
         EXPECT_EQ(modal.Errors().back().helpContext, 0);
@@ -468,7 +469,7 @@ TEST_F(AddToFavTest, RequestByModeAndKind) {
             Fill(wnd, c.input);
             return ClickOk(wnd);
         });
-        EXPECT_EQ(Lines(request.get()), c.request);
+        EXPECT_EQ(Lines(request), c.request);
         EXPECT_EQ(AddDialogsAlive(), 0);
     }
     EXPECT_TRUE(modal.Errors().empty()) << modal.ErrorTexts().join(u'\n').toStdString();
@@ -551,7 +552,7 @@ TEST_F(AddToFavTest, KeyboardAlone) {
             QTest::keyClick(wnd.edtAlias, Qt::Key_Return);
             return ScriptedModalInteraction::ResultOf(wnd);
         });
-    EXPECT_EQ(Lines(request.get()),
+    EXPECT_EQ(Lines(request),
               (std::vector<std::string>{"0", "Sample", root + "Apps/Sample.dpr"}));
     ASSERT_EQ(modal.HelpRequests().size(), 1u);
     EXPECT_EQ(modal.HelpRequests()[0].helpFile, QStringLiteral("Morvith.hlp"));
@@ -563,7 +564,7 @@ TEST_F(AddToFavTest, KeyboardAlone) {
         QTest::keyClick(wnd.edtItem, Qt::Key_Escape);
         return ScriptedModalInteraction::ResultOf(wnd);
     });
-    EXPECT_EQ(cancelled, nullptr);
+    EXPECT_FALSE(cancelled.has_value());
     EXPECT_EQ(modal.Errors().size(), 0u);
 }
 
@@ -587,12 +588,12 @@ TEST_F(AddToFavTest, AGroupOfChosenFilesFromTheKeyboard) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         return ScriptedModalInteraction::ResultOf(wnd);
     });
-    EXPECT_EQ(Lines(request.get()),
+    EXPECT_EQ(Lines(request),
               (std::vector<std::string>{"5", "Src", root + "readme.txt", root + "Src/Main.pas"}));
 }
 
 TEST_F(AddToFavTest, TheDialogIsFreedOnEveryPath) {
-    EXPECT_EQ(Run({}, [](TAddToFavoritesWnd&) { return int(ui::mrCancel); }), nullptr);
+    EXPECT_FALSE(Run({}, [](TAddToFavoritesWnd&) { return int(ui::mrCancel); }).has_value());
     EXPECT_EQ(AddDialogsAlive(), 0);
     EXPECT_THROW(Run({}, [](TAddToFavoritesWnd&) -> int { throw std::runtime_error("lost"); }),
                  std::runtime_error);
@@ -630,5 +631,5 @@ TEST_F(AddToFavTest, NamesKeepTheirBytes) {
     const std::string project = root + "Apps/Caf\xE9.dpr";
     std::ofstream(project) << "program Cafe;";
     const auto request = Run({project, ""}, [](TAddToFavoritesWnd& wnd) { return ClickOk(wnd); });
-    EXPECT_EQ(Lines(request.get()), (std::vector<std::string>{"0", "Caf\xE9.dpr", project}));
+    EXPECT_EQ(Lines(request), (std::vector<std::string>{"0", "Caf\xE9.dpr", project}));
 }

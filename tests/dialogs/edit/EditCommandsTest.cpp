@@ -368,6 +368,37 @@ TEST_F(EditCommandsTest, AddGoesUnderTheSelectedGroupAndKeepsTypedAliases) {
     EXPECT_EQ(kept.Items().Lines(), records);
 }
 
+// A value whose LastID lies below a group's id, as a hand-edited registry may hold: what Add
+// makes takes ids of its own, so the new group's files do not join the old group.
+TEST_F(EditCommandsTest, AddNeverReusesAnIdTheValueHolds) {
+    const std::string folder = MakeFolder("lib");
+    MakeFile("lib/One.pas");
+    MakeFile("lib/Two.dpr");
+    const char sep = NativeSeparator();
+    TFavoriteItems items;
+    Fill(items, {Record(0, 0, fitGroup, 4, "", "G"), Record(4, 0, fitFile, 2, "/p/t.txt", "t")}, 3);
+    modal.QueueDialog([&](QDialog& dialog) {
+        Take(dialog);
+        SelectNode("G");
+        modal.QueueDialog(AddScript(true, folder, "lib group"));
+        wnd->btnAdd->click();
+        EXPECT_EQ(Aliases(), "t,lib group");
+        EXPECT_EQ(Tree(), "All Files\nFavorites +\n  G *\n    lib group\n");
+        wnd->btnOpen->click();
+        EXPECT_EQ(Aliases(), "Two.dpr,One.pas");
+        return ScriptedModalInteraction::ClickButton("btnOk")(dialog);
+    });
+    ASSERT_TRUE(EditFavorites(items));
+    items.Items().Sort();
+    EXPECT_EQ(items.Items().Lines(),
+              (std::vector<std::string>{Record(0, 0, fitGroup, 4, "", "G"),
+                                        Record(4, 0, fitFile, 2, "/p/t.txt", "t"),
+                                        Record(4, 1, fitGroup, 5, "", "lib group"),
+                                        Record(5, 0, fitProject, 6, folder + sep + "Two.dpr", "Two.dpr"),
+                                        Record(5, 1, fitUnit, 7, folder + sep + "One.pas", "One.pas")}));
+    EXPECT_EQ(items.LastID(), 7);
+}
+
 TEST_F(EditCommandsTest, EveryCommandFromTheKeyboard) {
     const std::string folder = MakeFolder("f");
     Open({Record(0, 0, fitUnit, 1, "/p/a.pas", "a"), Record(0, 1, fitUnit, 2, "/p/b.pas", "b"),

@@ -108,8 +108,7 @@ int main(int argc, char** argv) {
     dialog.grdItems->SetRow(6);
     dialog.grdItems->SetCell(1, 6, QStringLiteral("Main units"));
     dialog.grdItemsSetEditText(1, 6, QStringLiteral("Main units"));
-    TStringList request{"5", "Documents"};
-    dialog.AddRequest(request);
+    dialog.AddRequest({fitGroup, "Documents", "", {}});
     dialog.tvGroups->expandAll();
     dialog.grdItems->setFocus();
     return save("edit-favorites-commands.png") ? 0 : 1;

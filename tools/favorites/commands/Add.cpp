@@ -63,10 +63,9 @@ int Run(const Args& args) {
         throw ToolError("add: the alias and the path must be on one line");
 
     const int type = folder ? fitFolder : GetFileItemType(path);
-    TStringList request{std::to_string(type), alias, path};
+    const TAddRequest request{type, alias, path, {}};
     int parentId = parent;
-    SkipIdsIssued(items);
-    items.AddItems(parentId, &request);
+    items.AddItems(parentId, request);
     const std::int32_t id = items.LastID();
     const TSaveReport report = Save(items);
     WriteStdout("Added " + ListKindWord(type) + " \"" + alias + "\" with id " +

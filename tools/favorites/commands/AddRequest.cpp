@@ -27,12 +27,11 @@ int Run(const Args& args) {
     }
     TFavoriteItems items;
     Load(items);
-    SkipIdsIssued(items);
     const int before = items.Items().Count();
     const int requestParent = parentId;
     // The item added, a group too, takes the next id.
-    const std::int32_t firstNewId = items.LastID() + 1;
-    int position = items.AddItems(parentId, &request);
+    const std::int32_t firstNewId = items.GreatestId() + 1;
+    int position = items.AddItems(parentId, TAddRequest::FromLines(request));
     // The records it made are the last ones; breaks of the stored value are check's to report.
     for (TRuleBreak rule : CheckRecordRules(items.Items().Lines(), items.LastID())) {
         if (rule.Index >= before) {

@@ -86,7 +86,7 @@ int Run(const Args& args) {
     std::string note;
     const std::vector<TRegValue> copies = StoredCopies(section, note);
     TFavoriteItems repaired;
-    const TRepairChoice choice = ChooseRepairCopy(copies, GreatestIdIssued, repaired);
+    const TRepairChoice choice = ChooseRepairCopy(copies, repaired);
     if (choice.Bytes.empty()) {
         WriteStdout(note.empty() ? std::string("nothing to repair\n")
                                  : "Repaired the registry file" + note + "\n");

@@ -28,7 +28,7 @@ int Run(const Args& args) {
                         ") holds a value that cannot be read");
     const TSaveReport report =
         StoreCheckedValue(value.Data, "restore: backup " + chosen + " (" + backup.File + ")",
-                          restored, IdFloor);
+                          restored);
     Report(report);
     WriteStdout("Restored the backup of " + backup.Time + " (" + Counts(restored) + ")" +
                 (report.BackupFiles.empty()

@@ -1,9 +1,12 @@
-#include "FavUtils.h"
+#include "FavoriteItems.h"
+
+#include "ComponentStream.h"
 
 #include "Exception.h"
 #include "Paths.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -12,20 +15,31 @@ namespace {
 
 constexpr char Sep = '|';
 
-// The text of field `index`: what GetPart returns, without a copy. A plain loop: records are
-// short, and finding each separator by a library search costs more than looking at each byte.
-std::string_view FieldView(std::string_view text, std::uint8_t index, char separator) noexcept {
+// How many characters field 1 (the position) has. A plain loop, as records are short.
+std::size_t PositionWidth(std::string_view record) noexcept {
     std::size_t i = 0;
-    for (unsigned k = 0; k < index; ++i) {
-        if (i == text.size())
-            return {};
-        if (text[i] == separator)
-            ++k;
+    while (i < record.size() && record[i] != Sep)
+        ++i;
+    const std::size_t start = ++i;
+    while (i < record.size() && record[i] != Sep)
+        ++i;
+    return start > record.size() ? 0 : i - start;
+}
+
+// Fields 0 to 3 as TRecordView gives them, found in one pass.
+std::array<std::string_view, 4> NumberFields(std::string_view record) noexcept {
+    std::array<std::string_view, 4> fields;
+    std::size_t start = 0;
+    for (std::string_view& field : fields) {
+        if (start > record.size())
+            break;
+        std::size_t end = start;
+        while (end < record.size() && record[end] != Sep)
+            ++end;
+        field = record.substr(start, end - start);
+        start = end + 1;
     }
-    std::size_t end = i;
-    while (end < text.size() && text[end] != separator)
-        ++end;
-    return text.substr(i, end - i);
+    return fields;
 }
 
 // Everything from the separator in front of field 2 on: what travels with an item when its
@@ -117,127 +131,6 @@ void WritePosition(std::string& record, int position) {
 
 } // namespace
 
-bool TryStrToInt(std::string_view s, std::int32_t& value) noexcept {
-    std::size_t i = 0;
-    bool negative = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        negative = s[0] == '-';
-        i = 1;
-    }
-    if (i == s.size())
-        return false;
-    std::int64_t v = 0;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-        if (v > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1)
-            return false;
-    }
-    if (negative)
-        v = -v;
-    if (v > std::numeric_limits<std::int32_t>::max())
-        return false;
-    value = static_cast<std::int32_t>(v);
-    return true;
-}
-
-std::string GetPart(std::string_view text, std::uint8_t index, char separator) {
-    return std::string(FieldView(text, index, separator));
-}
-
-std::int32_t GetIntPart(std::string_view text, std::uint8_t index, char separator) {
-    return FieldInt(FieldView(text, index, separator));
-}
-
-std::array<std::string_view, 6> RecordFields(std::string_view record) noexcept {
-    std::array<std::string_view, 6> fields;
-    std::size_t start = 0;
-    for (std::size_t f = 0; f < fields.size() && start <= record.size(); ++f) {
-        std::size_t end = start;
-        if (f < 4) { // short numbers: a plain loop is quicker than a library search
-            while (end < record.size() && record[end] != Sep)
-                ++end;
-        } else {
-            end = std::min(record.find(Sep, start), record.size());
-        }
-        fields[f] = record.substr(start, end - start);
-        start = end + 1;
-    }
-    return fields;
-}
-
-std::int32_t FieldInt(std::string_view field) noexcept {
-    std::int32_t v = 0;
-    return TryStrToInt(field, v) ? v : 0;
-}
-
-std::string IntToStrLen(std::int32_t value, int len) {
-    std::string s = std::to_string(value);
-    if (static_cast<int>(s.size()) < len)
-        s.insert(0, static_cast<std::size_t>(len) - s.size(), '0');
-    return s;
-}
-
-int GetFileItemType(std::string_view fileName) {
-    const std::string ext = UpperCase(ExtractFileExt(fileName));
-    if (ext == ".BPG" || ext == ".DPR")
-        return fitProject;
-    if (ext == ".DPK")
-        return fitPackage;
-    if (ext == ".PAS")
-        return fitUnit;
-    return fitFile;
-}
-
-bool FolderExists(const std::string& path) {
-    return DirectoryExists(path);
-}
-
-bool IsBlank(std::string_view text) noexcept {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) > ' ')
-            return false;
-    return true;
-}
-
-std::string KindWord(int itemType) {
-    static const char* const Words[] = {"Project", "Library", "Unit", "File", "Folder"};
-    return itemType >= fitProject && itemType <= fitFolder ? Words[itemType] : std::string();
-}
-
-std::string RecordWithPath(std::string_view record, std::string_view path) {
-    std::string changed;
-    changed.reserve(record.size() + path.size());
-    for (std::uint8_t f = 0; f < 4; ++f) {
-        changed += FieldView(record, f, Sep);
-        changed += Sep;
-    }
-    changed += path;
-    changed += Sep;
-    changed += FieldView(record, 5, Sep);
-    return changed;
-}
-
-int KindClass(int itemType) {
-    return itemType >= fitProject && itemType <= fitGroup ? itemType / 2 : -1;
-}
-
-bool SameKindClass(int a, int b) {
-    return KindClass(a) >= 0 && KindClass(a) == KindClass(b);
-}
-
-std::string ItemCaption(std::string_view record) {
-    const std::string_view alias = FieldView(record, 5, Sep);
-    return std::string(IsBlank(alias) ? FieldView(record, 4, Sep) : alias);
-}
-
-std::string RecordAlias(std::string_view record) {
-    const std::size_t bar = record.rfind(Sep);
-    return std::string(bar == std::string_view::npos ? record : record.substr(bar + 1));
-}
-
 TFavoriteItems::TFavoriteItems() = default;
 TFavoriteItems::~TFavoriteItems() = default;
 
@@ -246,8 +139,10 @@ void TFavoriteItems::Assign(const TFavoriteItems& source) {
     FLastID = source.FLastID;
 }
 
-TFavoriteItems::TParentRun TFavoriteItems::FindChildren(std::int32_t parentId) {
+TFavoriteItems::TParentRun TFavoriteItems::FindChildren(std::int32_t parentId, bool ids) {
     FItems.Sort();
+    if (ids && FRunsGeneration == FItems.Generation() && FIdsGeneration != FItems.Generation())
+        GreatestId();
     if (FRunsGeneration != FItems.Generation()) {
         const std::vector<std::string>& lines = std::as_const(FItems).Lines();
         const int n = static_cast<int>(lines.size());
@@ -255,11 +150,24 @@ TFavoriteItems::TParentRun TFavoriteItems::FindChildren(std::int32_t parentId) {
         // After a sort the records' texts lie scattered in memory: ask for them ahead.
         std::vector<std::int32_t> parents(lines.size());
         std::vector<std::size_t> widths(lines.size());
+        // For an add, the same pass finds the greatest id; a query reads no more than it needs.
+        std::int32_t greatestId = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (i + PrefetchDistance < lines.size())
                 Prefetch(lines[i + PrefetchDistance].data());
-            parents[i] = GetIntPart(lines[i], 0, Sep);
-            widths[i] = FieldView(lines[i], 1, Sep).size();
+            if (ids) {
+                const std::array<std::string_view, 4> fields = NumberFields(lines[i]);
+                parents[i] = FieldInt(fields[0]);
+                widths[i] = fields[1].size();
+                greatestId = std::max(greatestId, FieldInt(fields[3]));
+            } else {
+                parents[i] = GetIntPart(lines[i], 0, Sep);
+                widths[i] = PositionWidth(lines[i]);
+            }
+        }
+        if (ids) {
+            FGreatestRecordId = greatestId;
+            FIdsGeneration = FItems.Generation();
         }
         for (int i = 0; i < n;) {
             const std::int32_t parent = parents[static_cast<std::size_t>(i)];
@@ -290,11 +198,15 @@ TFavoriteItems::TParentRun TFavoriteItems::FindChildren(std::int32_t parentId) {
 }
 
 int TFavoriteItems::MakeRoom(int itemType, int parentId) {
+    // The pass that indexes the parents learns the greatest id for the add as well.
+    FindChildren(parentId, true);
     // The children as they were before renumbering (GetSubItems' list is not refilled below).
     const std::vector<std::string>& children = std::as_const(GetSubItems(parentId)).Lines();
     const TParentRun run = FindChildren(parentId);
     const int n = static_cast<int>(children.size());
 
+    // Only positions change below: an id scan made before stays true.
+    const bool idsKnown = FIdsGeneration == FItems.Generation();
     int result = -1;
     if (n > 0) {
         // Equal records sort together, so the first record equal to a child lies in the run.
@@ -302,7 +214,7 @@ int TFavoriteItems::MakeRoom(int itemType, int parentId) {
         for (int i = 0; i < n; ++i) {
             const std::string& child = children[static_cast<std::size_t>(i)];
             int position = i;
-            if (GetIntPart(child, 2, Sep) > itemType) {
+            if (TRecordView(child).Type() > itemType) {
                 if (result == -1)
                     result = i;
                 position = i + 1;
@@ -314,13 +226,15 @@ int TFavoriteItems::MakeRoom(int itemType, int parentId) {
             FItems.Put(index, std::move(record));
         }
     }
+    if (idsKnown)
+        FIdsGeneration = FItems.Generation();
     return result == -1 ? n : result;
 }
 
 int TFavoriteItems::AddItem(int itemType, int parentId, const std::string& path,
                             const std::string& alias) {
     const int result = MakeRoom(itemType, parentId);
-    ++FLastID;
+    FLastID = GreatestId() + 1;
     std::string record = IntToStrLen(parentId, 9);
     record.reserve(record.size() + path.size() + alias.size() + 20);
     record += Sep;
@@ -334,12 +248,13 @@ int TFavoriteItems::AddItem(int itemType, int parentId, const std::string& path,
     record += Sep;
     record += alias;
     FItems.Add(std::move(record));
+    Issued();
     return result;
 }
 
 int TFavoriteItems::MoveItem(const std::string& record, int parentId) {
     FItems.Delete(FItems.IndexOf(record));
-    const int position = MakeRoom(GetIntPart(record, 2, Sep), parentId);
+    const int position = MakeRoom(TRecordView(record).Type(), parentId);
     std::string moved = IntToStrLen(parentId, 9);
     moved += Sep;
     moved += IntToStrLen(position, 3);
@@ -348,33 +263,53 @@ int TFavoriteItems::MoveItem(const std::string& record, int parentId) {
     return position;
 }
 
-int TFavoriteItems::AddItems(int& parentId, TStringList* request) {
-    Assert(request != nullptr, "Error in adding items (ItemsError)", std::string(FavUtilsUnitName));
-    std::int32_t itemType = -1;
-    if (!TryStrToInt(request->Get(0), itemType))
-        itemType = -1;
+TAddRequest TAddRequest::FromLines(const TStringList& lines) {
+    TAddRequest request;
+    if (!TryStrToInt(lines.Get(0), request.ItemType))
+        request.ItemType = -1;
+    if (request.ItemType == -1)
+        return request;
+    request.Alias = lines.Get(1);
+    if (request.ItemType != fitGroup)
+        request.Path = lines.Get(2);
+    else
+        request.Files.assign(lines.Lines().begin() + 2, lines.Lines().end());
+    return request;
+}
+
+TStringList TAddRequest::Lines() const {
+    TStringList lines{std::to_string(ItemType), Alias};
+    if (ItemType != fitGroup)
+        lines.Add(Path);
+    for (const std::string& file : Files)
+        lines.Add(file);
+    return lines;
+}
+
+int TFavoriteItems::AddItems(int& parentId, const TAddRequest& request) {
+    const std::int32_t itemType = request.ItemType;
     Assert(itemType != -1, "Error in adding items (ItemType Error)", std::string(FavUtilsUnitName));
 
-    const std::string alias = request->Get(1);
-    const std::string path = itemType != fitGroup ? request->Get(2) : std::string();
-    const int position = AddItem(itemType, parentId, path, alias);
+    const std::string path = itemType != fitGroup ? request.Path : std::string();
+    const int position = AddItem(itemType, parentId, path, request.Alias);
 
     if (itemType == fitGroup) {
         parentId = FLastID;
         const std::string prefix = IntToStrLen(parentId, 9) + Sep;
-        request->Delete(0);
-        request->Delete(0);
-        for (std::string& line : request->Lines())
-            line = std::to_string(GetFileItemType(line)) + Sep + line;
-        request->Sort();
-        const std::vector<std::string>& files = std::as_const(*request).Lines();
+        // By type code, then by full name, ignoring letter case.
+        TStringList members;
+        for (const std::string& file : request.Files)
+            members.Add(std::to_string(GetFileItemType(file)) + Sep + file);
+        members.Sort();
+        const std::vector<std::string>& files = std::as_const(members).Lines();
         for (std::size_t i = 0; i < files.size(); ++i) {
             ++FLastID;
-            const std::string_view fileName = FieldView(files[i], 1, Sep);
+            const std::string fileName = GetPart(files[i], 1, Sep);
             FItems.Add(prefix + IntToStrLen(static_cast<std::int32_t>(i), 3) + Sep +
-                       std::string(FieldView(files[i], 0, Sep)) + Sep + std::to_string(FLastID) +
-                       Sep + std::string(fileName) + Sep + ExtractFileName(fileName));
+                       GetPart(files[i], 0, Sep) + Sep + std::to_string(FLastID) + Sep + fileName +
+                       Sep + ExtractFileName(fileName));
         }
+        Issued();
     }
     return position;
 }
@@ -425,9 +360,21 @@ std::span<const std::string> TFavoriteItems::SubItemsView(int parentId) {
     FOrderedRun.assign(children.begin(), children.end());
     std::stable_sort(FOrderedRun.begin(), FOrderedRun.end(),
                      [](const std::string& a, const std::string& b) {
-                         return GetIntPart(a, 1, Sep) < GetIntPart(b, 1, Sep);
+                         return TRecordView(a).Position() < TRecordView(b).Position();
                      });
     return FOrderedRun;
+}
+
+std::vector<std::string_view> TFavoriteItems::ChildrenInOrder(std::int32_t parentId) {
+    // Views of the item list itself: unlike SubItemsView's, they survive the next call.
+    const TParentRun run = FindChildren(parentId);
+    const std::vector<std::string>& lines = std::as_const(FItems).Lines();
+    std::vector<std::string_view> children(lines.begin() + run.First, lines.begin() + run.Last);
+    if (run.WidePositions)
+        std::stable_sort(children.begin(), children.end(), [](std::string_view a, std::string_view b) {
+            return TRecordView(a).Position() < TRecordView(b).Position();
+        });
+    return children;
 }
 
 TStringList& TFavoriteItems::GetSubGroups(int parentId) {
@@ -435,7 +382,7 @@ TStringList& TFavoriteItems::GetSubGroups(int parentId) {
     std::vector<std::string>& groups = FSubGroups.Lines();
     groups.clear();
     for (const std::string& child : children)
-        if (GetIntPart(child, 2, Sep) == fitGroup)
+        if (TRecordView(child).Type() == fitGroup)
             groups.push_back(child);
     return FSubGroups;
 }
@@ -448,7 +395,7 @@ TStringList& TFavoriteItems::GetOnlyItems() {
     std::vector<std::int8_t> kinds(lines.size());
     std::size_t offsets[Kinds + 1] = {};
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::int32_t t = GetIntPart(lines[i], 2, Sep);
+        const std::int32_t t = TRecordView(lines[i]).Type();
         kinds[i] = (t >= 0 && t < Kinds) ? static_cast<std::int8_t>(t) : std::int8_t{-1};
         if (kinds[i] >= 0)
             ++offsets[kinds[i] + 1];
@@ -460,7 +407,7 @@ TStringList& TFavoriteItems::GetOnlyItems() {
     result.resize(offsets[Kinds]);
     bool widePositions = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        widePositions = widePositions || FieldView(lines[i], 1, Sep).size() > 3;
+        widePositions = widePositions || TRecordView(lines[i]).Field(TRecordField::Position).size() > 3;
         if (kinds[i] >= 0)
             result[offsets[kinds[i]]++] = lines[i];
     }
@@ -468,8 +415,8 @@ TStringList& TFavoriteItems::GetOnlyItems() {
         // Some group has more than 999 members: within each kind, by parent, then position
         // as a number.
         const auto before = [](const std::string& a, const std::string& b) {
-            const std::int32_t pa = GetIntPart(a, 0, Sep), pb = GetIntPart(b, 0, Sep);
-            return pa != pb ? pa < pb : GetIntPart(a, 1, Sep) < GetIntPart(b, 1, Sep);
+            const std::int32_t pa = TRecordView(a).Parent(), pb = TRecordView(b).Parent();
+            return pa != pb ? pa < pb : TRecordView(a).Position() < TRecordView(b).Position();
         };
         for (int k = 0; k < Kinds; ++k)
             std::stable_sort(result.begin() + static_cast<std::ptrdiff_t>(k == 0 ? 0 : offsets[k - 1]),
@@ -478,19 +425,36 @@ TStringList& TFavoriteItems::GetOnlyItems() {
     return FOnlyItems;
 }
 
+std::int32_t TFavoriteItems::GreatestId() const {
+    if (FIdsGeneration != FItems.Generation()) {
+        std::int32_t greatest = 0;
+        for (const std::string& record : FItems)
+            greatest = std::max(greatest, TRecordView(record).Id());
+        FGreatestRecordId = greatest;
+        FIdsGeneration = FItems.Generation();
+    }
+    return std::max(FLastID, FGreatestRecordId);
+}
+
+void TFavoriteItems::Issued() noexcept {
+    // LastID is the greatest id now, the records added included.
+    FGreatestRecordId = FLastID;
+    FIdsGeneration = FItems.Generation();
+}
+
 const std::string* TFavoriteItems::FindItem(std::int32_t id) const {
     for (const std::string& record : FItems)
-        if (GetIntPart(record, 3, Sep) == id)
+        if (TRecordView(record).Id() == id)
             return &record;
     return nullptr;
 }
 
 bool TFavoriteItems::HasSubItems(const std::string& record) const {
-    if (GetIntPart(record, 2, Sep) != fitGroup)
+    if (TRecordView(record).Type() != fitGroup)
         return false;
-    const std::int32_t id = GetIntPart(record, 3, Sep);
+    const std::int32_t id = TRecordView(record).Id();
     for (const std::string& line : FItems)
-        if (GetIntPart(line, 0, Sep) == id)
+        if (TRecordView(line).Parent() == id)
             return true;
     return false;
 }
@@ -503,9 +467,10 @@ void TFavoriteItems::ExchangeItems(std::string& a, std::string& b) {
     FItems.Get(indexB);
 
     auto place = [](const std::string& r) {
-        std::string s(FieldView(r, 0, Sep));
+        const TRecordView view(r);
+        std::string s(view.Field(TRecordField::Parent));
         s += Sep;
-        s += FieldView(r, 1, Sep);
+        s += view.Field(TRecordField::Position);
         return s;
     };
     std::string newA = place(a);
@@ -521,13 +486,13 @@ void TFavoriteItems::ExchangeItems(std::string& a, std::string& b) {
 TItemIndex::TItemIndex(const TStringList& items) : FItems(items) {
     FEntries.reserve(static_cast<std::size_t>(items.Count()));
     for (int i = 0; i < items.Count(); ++i)
-        FEntries.push_back({GetIntPart(items[i], 3, Sep), i});
+        FEntries.push_back({TRecordView(items[i]).Id(), i});
     std::sort(FEntries.begin(), FEntries.end());
 }
 
 int TItemIndex::First(std::string_view record) const {
     // Texts equal ignoring case hold the same digits, so they carry the same id.
-    const std::int32_t id = GetIntPart(record, 3, Sep);
+    const std::int32_t id = TRecordView(record).Id();
     for (auto it = std::lower_bound(FEntries.begin(), FEntries.end(), TEntry{id, 0});
          it != FEntries.end() && it->Id == id; ++it)
         if (SameText(FItems[it->Index], record))
@@ -536,8 +501,8 @@ int TItemIndex::First(std::string_view record) const {
 }
 
 void TItemIndex::Replace(int index, std::string_view record) {
-    const std::int32_t old = GetIntPart(FItems[index], 3, Sep);
-    const std::int32_t id = GetIntPart(record, 3, Sep);
+    const std::int32_t old = TRecordView(FItems[index]).Id();
+    const std::int32_t id = TRecordView(record).Id();
     if (id == old)
         return;
     FEntries.erase(std::lower_bound(FEntries.begin(), FEntries.end(), TEntry{old, index}));
