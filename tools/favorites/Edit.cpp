@@ -6,8 +6,8 @@ namespace tool {
 
 // Unit "Main" (id 12): the record as the tool names it.
 std::string Describe(std::string_view record) {
-    const std::array<std::string_view, 6> fields = RecordFields(record);
-    return ItemLabel(FieldInt(fields[2]), fields[5], FieldInt(fields[3]));
+    const TRecordView view(record);
+    return ItemLabel(view.Type(), view.Alias(), view.Id());
 }
 
 // The first record carrying the id; the top level (id 0) has no record.

@@ -232,7 +232,7 @@ bool TakeOption(const Args& args, std::size_t& i, std::string_view name, std::st
 
 bool IsGroup(const TFavoriteItems& items, int id) {
     for (const std::string& record : items.Items())
-        if (GetIntPart(record, 3, '|') == id && GetIntPart(record, 2, '|') == fitGroup)
+        if (const TRecordView view(record); view.Id() == id && view.IsGroup())
             return true;
     return false;
 }
@@ -241,7 +241,7 @@ bool IsGroup(const TFavoriteItems& items, int id) {
 std::string Counts(const TFavoriteItems& items) {
     int groups = 0;
     for (const std::string& record : items.Items())
-        groups += GetIntPart(record, 2, '|') == fitGroup ? 1 : 0;
+        groups += TRecordView(record).IsGroup() ? 1 : 0;
     return std::to_string(items.Items().Count() - groups) + " favorites, " +
            std::to_string(groups) + " groups";
 }

@@ -46,7 +46,7 @@ int Run(const Args& args) {
     if (parentId != requestParent)
         parentId = newId;
     if (const std::string* stored = items.FindItem(newId))
-        position = GetIntPart(*stored, 1, '|');
+        position = TRecordView(*stored).Position();
     WriteStdout(std::to_string(position) + "\n" + std::to_string(parentId) + "\n");
     return 0;
 }

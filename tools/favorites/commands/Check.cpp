@@ -41,7 +41,7 @@ int Run(const Args& args) {
         text += "Broken: to mend these records, run: " + RepairCommand() + "\n";
     TExistence existence;
     // The aliases from the top level down to the group being walked.
-    std::vector<std::string_view> groups{RecordFields(RootRecord)[5]};
+    std::vector<std::string_view> groups{TRecordView(RootRecord).Alias()};
     Json missing = Json::array();
     WalkTree(
         items, 0,

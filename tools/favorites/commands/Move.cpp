@@ -22,7 +22,7 @@ bool IsInside(const TFavoriteItems& items, int group, int id) {
         const std::string* record = items.FindItem(group);
         if (!record)
             return false; // a broken chain ends nowhere near `id`
-        group = GetIntPart(*record, 0, '|');
+        group = TRecordView(*record).Parent();
     }
     return false;
 }
@@ -45,9 +45,9 @@ int Run(const Args& args) {
     TFavoriteItems items;
     Load(items);
     const std::string record = FindRecord(items, *id, "move");
-    if (parent != 0 && GetIntPart(FindRecord(items, parent, "move"), 2, '|') != fitGroup)
+    if (parent != 0 && !TRecordView(FindRecord(items, parent, "move")).IsGroup())
         throw ToolError("move: there is no group with id " + std::to_string(parent));
-    if (GetIntPart(record, 2, '|') == fitGroup && IsInside(items, parent, *id))
+    if (TRecordView(record).IsGroup() && IsInside(items, parent, *id))
         throw ToolError("move: a group cannot move into itself or one of its own members");
     const int position = items.MoveItem(record, parent);
     Save(items);

@@ -54,19 +54,18 @@ int Run(const Args& args) {
     int moved = 0, present = 0;
     for (int i = 0; i < items.Items().Count(); ++i) {
         const std::string& record = items.Items()[i];
-        const std::array<std::string_view, 6> fields = RecordFields(record);
-        const int type = FieldInt(fields[2]);
-        if (type == fitGroup)
+        const TRecordView view(record);
+        if (view.IsGroup())
             continue;
-        const std::string_view path = fields[4];
+        const std::string_view path = view.Path();
         const std::optional<std::string> target = RelocatePath(path, from, to);
         if (!target || *target == path)
             continue;
         ++moved;
-        if (existence.Exists(type, *target).value_or(false))
+        if (existence.Exists(view.Type(), *target).value_or(false))
             ++present;
-        report += ListKindWord(type) + " \"" + std::string(fields[5]) + "\": " + std::string(path) +
-                  " -> " + *target + "\n";
+        report += ListKindWord(view.Type()) + " \"" + std::string(view.Alias()) +
+                  "\": " + std::string(path) + " -> " + *target + "\n";
         items.SetItem(i, RecordWithPath(record, *target));
     }
     if (moved > 0 && !dryRun)
