@@ -92,15 +92,27 @@ void DecodeUtf16(std::span<const std::uint8_t> bytes, std::string& out) {
 }
 
 void AppendUtf16(std::vector<std::uint8_t>& out, std::string_view text) {
-    const auto unit = [&](std::uint32_t u) {
-        out.push_back(static_cast<std::uint8_t>(u & 0xFF));
-        out.push_back(static_cast<std::uint8_t>(u >> 8));
+    // Every input byte gives at most two output bytes (a 4-byte sequence gives a surrogate
+    // pair), so the room is made once and written through a pointer: a save writes a
+    // registry file of megabytes through here, nearly all of it ASCII.
+    const std::size_t start = out.size();
+    out.resize(start + 2 * text.size());
+    std::uint8_t* o = out.data() + start;
+    const auto unit = [&o](std::uint32_t u) {
+        *o++ = static_cast<std::uint8_t>(u & 0xFF);
+        *o++ = static_cast<std::uint8_t>(u >> 8);
     };
     for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            unit(byte);
+            ++i;
+            continue;
+        }
         std::uint32_t cp = 0;
         std::size_t len = DecodeUtf8(text, i, true, cp);
         if (len == 0) { // not UTF-8: the byte as Latin-1, as the reader takes it
-            cp = static_cast<unsigned char>(text[i]);
+            cp = byte;
             len = 1;
         }
         i += len;
@@ -112,4 +124,5 @@ void AppendUtf16(std::vector<std::uint8_t>& out, std::string_view text) {
             unit(cp);
         }
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
 }
