@@ -1,6 +1,7 @@
 // Arbitrary bytes into the repair of a damaged value: it never crashes or hangs, and what it
 // gives always loads, with unique ids, every member inside a recovered group, unique
 // positions within each parent and LastID not below any id.
+#include "ComponentStream.h"
 #include "Exception.h"
 #include "FavRecovery.h"
 #include "FuzzCheck.h"
