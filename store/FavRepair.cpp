@@ -38,16 +38,11 @@ enum : std::uint8_t { vaNull = 0x00, vaInt8 = 0x02, vaInt16 = 0x03, vaInt32 = 0x
 constexpr std::uint8_t vaString = 0x06, vaLString = 0x0C;
 
 // Plain decimal digits that fit 32 bits.
+// The record rules' digits: any count of them, leading zeros too, with a value that fits
+// 32 bits. A stricter test here dropped records that the rules (and an earlier repair) keep.
 bool IsNumber(std::string_view s) {
-    if (s.empty() || s.size() > 10)
-        return false;
-    std::int64_t v = 0;
-    for (const char c : s) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-    }
-    return v <= std::numeric_limits<std::int32_t>::max();
+    std::int32_t value = 0;
+    return favrecords::DigitsValue(s, value);
 }
 
 // Text with exactly the six fields of a record: fields 0 to 3 numbers, the type code 0 to 5.

@@ -110,6 +110,12 @@ TEST(RepairFavoriteStream, RecoversWhatCanStillBeRead) {
          3,
          6,
          Value({A, R(0, 1, fitFile, 1, "/p/dup.txt", "dup"), F}, 2)},
+        {"a sound value keeps a record with a position of more than ten digits and a nine-digit id",
+         [](Bytes&) {},
+         {A, "000000000|000000000001|2|123456789|/p/z.pas|z", F},
+         3,
+         123456789,
+         Value({A, "000000000|000000000001|2|123456789|/p/z.pas|z", F}, 123456789)},
         {"garbage",
          [](Bytes& v) {
              std::mt19937 random(7);
