@@ -1,14 +1,39 @@
 // The open shell's Favorites menu as the latency benchmarks watch it.
 #pragma once
 
+#include "Favorite.h"
+#include "IdeWindow.h"
+
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace bench {
+
+// An IDE window with the add-in's expert loaded, as the shell starts it; unloaded on every
+// way out.
+struct OpenIde {
+    IdeWindow window;
+    QtToolServices services{window};
+    TPackageHost host;
+    std::unique_ptr<TFavoriteExpert> expert;
+
+    OpenIde() {
+        host.toolServices = &services;
+        BindPackageHost(&host);
+        expert = std::make_unique<TFavoriteExpert>();
+    }
+    ~OpenIde() {
+        expert.reset();
+        BindPackageHost(nullptr);
+    }
+    OpenIde(const OpenIde&) = delete;
+    OpenIde& operator=(const OpenIde&) = delete;
+};
 
 // True when the Favorites menu has an entry ending in `text`.
 inline bool MenuShows(QMenuBar* bar, const QString& text) {

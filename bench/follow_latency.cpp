@@ -5,8 +5,6 @@
 // and the worst. Usage: follow_latency [FAVORITES [CHANGES]] (defaults 1000 and 50).
 #include "BenchMenu.h"
 #include "ChildProcess.h"
-#include "Favorite.h"
-#include "IdeWindow.h"
 #include "Registry.h"
 #include "RegistryWatcher.h"
 
@@ -68,12 +66,7 @@ int main(int argc, char** argv) {
         items.SaveToReg();
     }
 
-    IdeWindow window;
-    QtToolServices services(window);
-    TPackageHost host;
-    host.toolServices = &services;
-    BindPackageHost(&host);
-    auto expert = std::make_unique<TFavoriteExpert>();
+    bench::OpenIde ide;
 
     std::vector<double> latencies;
     for (int i = 1; i <= changes; ++i) {
@@ -86,7 +79,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const Clock::time_point saved = Modified(registry);
-        if (!bench::WaitForMenu(window.menuBar(), alias, 10000)) {
+        if (!bench::WaitForMenu(ide.window.menuBar(), alias, 10000)) {
             std::fprintf(stderr, "change %d never reached the menu\n", i);
             return 1;
         }
@@ -98,8 +91,7 @@ int main(int argc, char** argv) {
         while (pause.isActive())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    expert.reset();
-    BindPackageHost(nullptr);
+    ide.expert.reset(); // unloads, and may save, while the registry file is still set
     SetRegistryFile("");
 
     std::vector<double> sorted = latencies;

@@ -5,8 +5,6 @@
 // machine A. For each, the time from the start of the command to the moment B's Favorites menu
 // shows the new entry; prints the median and the worst. Usage: sync_latency [ADDS] (default 10).
 #include "BenchMenu.h"
-#include "Favorite.h"
-#include "IdeWindow.h"
 #include "Registry.h"
 #include "SyncthingPair.h"
 
@@ -70,12 +68,7 @@ int main(int argc, char** argv) {
         }
         SetRegistryFile(pair.B().registry.string());
         QApplication app(argc, argv);
-        IdeWindow window;
-        QtToolServices services(window);
-        TPackageHost host;
-        host.toolServices = &services;
-        BindPackageHost(&host);
-        auto expert = std::make_unique<TFavoriteExpert>();
+        bench::OpenIde ide;
 
         for (int i = 1; i <= adds && result == 0; ++i) {
             const std::string alias = "Added " + std::to_string(i);
@@ -84,7 +77,7 @@ int main(int argc, char** argv) {
                 result = 1;
                 break;
             }
-            if (!bench::WaitForMenu(window.menuBar(), QString::fromStdString(alias), 30000)) {
+            if (!bench::WaitForMenu(ide.window.menuBar(), QString::fromStdString(alias), 30000)) {
                 std::fprintf(stderr, "add %d never reached B's menu\n", i);
                 result = 1;
                 break;
@@ -94,8 +87,7 @@ int main(int argc, char** argv) {
             // Each add starts from machines at rest.
             pair.WaitInSync();
         }
-        expert.reset();
-        BindPackageHost(nullptr);
+        ide.expert.reset(); // unloads, and may save, while the registry file is still set
         SetRegistryFile("");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
