@@ -62,23 +62,6 @@ std::int32_t GetIntPart(std::string_view text, std::uint8_t index, char separato
     return FieldInt(FieldView(text, index, separator));
 }
 
-std::array<std::string_view, 6> RecordFields(std::string_view record) noexcept {
-    std::array<std::string_view, 6> fields;
-    std::size_t start = 0;
-    for (std::size_t f = 0; f < fields.size() && start <= record.size(); ++f) {
-        std::size_t end = start;
-        if (f < 4) { // short numbers: a plain loop is quicker than a library search
-            while (end < record.size() && record[end] != Sep)
-                ++end;
-        } else {
-            end = std::min(record.find(Sep, start), record.size());
-        }
-        fields[f] = record.substr(start, end - start);
-        start = end + 1;
-    }
-    return fields;
-}
-
 std::int32_t FieldInt(std::string_view field) noexcept {
     std::int32_t v = 0;
     return TryStrToInt(field, v) ? v : 0;

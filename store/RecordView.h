@@ -3,7 +3,6 @@
 // the helpers that read and write them, and a typed view of one. No Qt here.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,8 +28,6 @@ std::string GetPart(std::string_view text, std::uint8_t index, char separator);
 // Plain, optionally signed decimal digits that fit 32 bits; true and the value when the
 // text is one, false (value unchanged) otherwise.
 bool TryStrToInt(std::string_view s, std::int32_t& value) noexcept;
-// The six fields of a record at once, as GetPart gives fields 0 to 5 (views into record).
-std::array<std::string_view, 6> RecordFields(std::string_view record) noexcept;
 // A field read as GetIntPart reads it: 0 unless it is plain decimal that fits.
 std::int32_t FieldInt(std::string_view field) noexcept;
 // GetPart converted from decimal; 0 for an empty or non-numeric field.
