@@ -50,6 +50,8 @@ class TCommandLine {
 public:
     using TOperand = std::function<void(const std::string& word, bool optionsEnded)>;
     TCommandLine(const TCommand& command, const Args& args, const TOperand& operand);
+    // A command that takes options only: every other word is refused.
+    TCommandLine(const TCommand& command, const Args& args);
     // Whether the option was given.
     bool Has(std::string_view option) const;
     // The value it was given last; `otherwise` when it was not given.

@@ -209,9 +209,13 @@ void StoreValidated(const std::vector<std::uint8_t>& bytes, const std::string& s
     Report(StoreCheckedValue(bytes, source, stored));
 }
 
+void UnexpectedArgument(std::string_view command, const std::string& word) {
+    throw ToolError(std::string(command) + ": unexpected argument \"" + word + "\"");
+}
+
 void ExpectNoMore(const Args& args, std::size_t used, const std::string& command) {
     if (args.size() > used)
-        throw ToolError(command + ": unexpected argument \"" + args[used] + "\"");
+        UnexpectedArgument(command, args[used]);
 }
 
 // Takes "--name VALUE" or "--name=VALUE" at args[i]; true when it matched.

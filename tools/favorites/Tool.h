@@ -31,6 +31,8 @@ using Args = std::vector<std::string>;
 
 void WriteStdout(std::string_view text);
 std::int32_t ParseInt(std::string_view text, const std::string& what);
+// Refuses a word the command has no place for: "add: unexpected argument "x"".
+[[noreturn]] void UnexpectedArgument(std::string_view command, const std::string& word);
 void ExpectNoMore(const Args& args, std::size_t used, const std::string& command);
 // Takes "--name VALUE" or "--name=VALUE" at args[i]; true when it matched.
 bool TakeOption(const Args& args, std::size_t& i, std::string_view name, std::string& value);

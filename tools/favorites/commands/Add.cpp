@@ -24,7 +24,7 @@ int Run(const Args& args) {
         if (!optionsEnded && word.size() > 1 && word[0] == '-')
             throw ToolError("add: unknown option \"" + word + "\"");
         if (havePath)
-            throw ToolError("add: unexpected argument \"" + word + "\"");
+            UnexpectedArgument("add", word);
         path = word;
         havePath = true;
     });

@@ -12,9 +12,7 @@ namespace {
 constexpr TOption Options[] = {{"--parent", "ID", TComplete::GroupIds}};
 
 int Run(const Args& args) {
-    const TCommandLine line(AddRequestCommand, args, [](const std::string& word, bool) {
-        throw ToolError("add-request: unexpected argument \"" + word + "\"");
-    });
+    const TCommandLine line(AddRequestCommand, args);
     int parentId = ParseInt(line.Value("--parent", "0"), "--parent");
     TStringList request(ReadStdinLines());
     // The alias and the paths become record fields: the store would cut them at a '|'.

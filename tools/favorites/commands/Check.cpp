@@ -14,9 +14,7 @@ namespace {
 constexpr TOption Options[] = {{"--json"}};
 
 int Run(const Args& args) {
-    const TCommandLine line(CheckCommand, args, [](const std::string& word, bool) {
-        throw ToolError("check: unexpected argument \"" + word + "\"");
-    });
+    const TCommandLine line(CheckCommand, args);
     const bool json = line.Has("--json");
     TFavoriteItems items;
     Load(items);

@@ -108,6 +108,10 @@ TCommandLine::TCommandLine(const TCommand& command, const Args& args, const TOpe
     }
 }
 
+TCommandLine::TCommandLine(const TCommand& command, const Args& args)
+    : TCommandLine(command, args,
+                   [&command](const std::string& word, bool) { UnexpectedArgument(command.Name, word); }) {}
+
 const TOption& TCommandLine::Declared(std::string_view option) const {
     for (const TOption& declared : FCommand.Options)
         if (declared.Name == option)

@@ -11,9 +11,7 @@ namespace {
 constexpr TOption Options[] = {{"--json"}};
 
 int Run(const Args& args) {
-    const TCommandLine line(ListCommand, args, [](const std::string& word, bool) {
-        throw ToolError("list: unexpected argument \"" + word + "\"");
-    });
+    const TCommandLine line(ListCommand, args);
     const bool json = line.Has("--json");
     TFavoriteItems items;
     Load(items);

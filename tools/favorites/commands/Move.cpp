@@ -33,7 +33,7 @@ int Run(const Args& args) {
         if (!id && !(word.size() > 1 && word[0] == '-' && word[1] == '-'))
             id = ParseInt(word, "ID");
         else
-            throw ToolError("move: unexpected argument \"" + word + "\"");
+            UnexpectedArgument("move", word);
     });
     if (!id)
         throw ToolError("move: missing ID");

@@ -38,7 +38,7 @@ int Run(const Args& args) {
         if (word.size() > 2 && word.rfind("--", 0) == 0)
             throw ToolError("relocate: unknown option \"" + word + "\"");
         if (folders.size() >= 2)
-            throw ToolError("relocate: unexpected argument \"" + word + "\"");
+            UnexpectedArgument("relocate", word);
         folders.push_back(word);
     });
     const bool dryRun = line.Has("--dry-run");

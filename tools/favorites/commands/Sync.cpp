@@ -98,7 +98,7 @@ TSyncOptions ParseOptions(const Args& args, const std::string& command, bool syn
         } else if (arg.starts_with("-")) {
             throw ToolError(command + ": unknown option \"" + arg + "\"");
         } else {
-            throw ToolError(command + ": unexpected argument \"" + arg + "\"");
+            UnexpectedArgument(command, arg);
         }
     }
     return options;
