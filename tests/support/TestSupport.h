@@ -88,6 +88,9 @@ public:
         FFile = (folder / "HKEY_CURRENT_USER.reg").string();
         SetRegistryFile(FFile);
         SetEnv("QUARVEL_REGISTRY", FFile);
+        // This machine's state of the test's own (on Windows it lives below the root).
+        FStateWas = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
+        SetEnv("XDG_STATE_HOME", (std::filesystem::absolute(folder) / "state").string());
 #endif
     }
     ~ScopedTestRegistry() {
@@ -100,6 +103,7 @@ public:
 #else
         SetEnv("QUARVEL_REGISTRY", "");
         SetRegistryFile("");
+        SetEnv("XDG_STATE_HOME", FStateWas);
 #endif
     }
     ScopedTestRegistry(const ScopedTestRegistry&) = delete;
@@ -174,6 +178,7 @@ public:
 
 private:
     std::string FFile;
+    std::string FStateWas;
 #ifdef _WIN32
     std::string FRoot;
 #endif

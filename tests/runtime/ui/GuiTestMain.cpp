@@ -25,6 +25,9 @@ int main(int argc, char** argv) {
     QTemporaryDir runtimeDir;
     if (!listing && runtimeDir.isValid())
         qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
+    // Nor does any test note its openings of favorites in the user's own state folder.
+    if (!listing && runtimeDir.isValid())
+        qputenv("XDG_STATE_HOME", (runtimeDir.path() + "/state").toLocal8Bit());
     // Only the declared fonts, whatever else the machine has; programs the tests start
     // inherit the setting. On Windows the offscreen platform reads the fonts of one folder:
     // fonts/ beside the programs of the build tree.

@@ -1,0 +1,26 @@
+#include "MachineState.h"
+
+#include "Registry.h"
+
+namespace {
+
+const std::string StateKey = "Software\\Quarvel\\State";
+
+} // namespace
+
+std::string MachineStateLocation(const std::string& name) {
+    return "HKEY_CURRENT_USER\\" + RegistrySubKey(StateKey) + "\\" + name;
+}
+
+std::optional<std::string> ReadMachineState(const std::string& name) {
+    TRegIniFile key(StateKey);
+    if (!key.ReadValue(name))
+        return std::nullopt;
+    const std::vector<std::uint8_t> bytes = key.ReadBinaryData(name);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteMachineState(const std::string& name, std::string_view bytes) {
+    TRegIniFile key(StateKey);
+    key.WriteBinaryData(name, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
