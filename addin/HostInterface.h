@@ -27,6 +27,13 @@ class TIMenuItemIntf;
 // A click handler: receives the chosen entry.
 using TIMenuClickEvent = std::function<void(TIMenuItemIntf&)>;
 
+// A menu entry's shortcut, as the host numbers them: a virtual-key code ('A'..'Z', '0'..'9'
+// are their characters) with the modifier bits; 0 is none.
+enum TShortCutShift : int { scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000 };
+inline constexpr int ShortCut(char key, int shift) {
+    return static_cast<unsigned char>(key) | shift;
+}
+
 // Menu item flags.
 enum TIMenuFlag : int { mfInvalid = 0, mfEnabled = 2, mfVisible = 4, mfChecked = 8 };
 inline constexpr int DefaultMenuFlags = mfEnabled | mfVisible; // 6
@@ -36,8 +43,8 @@ class TIMenuItemIntf : public TInterface {
 public:
     // Creates a sub-entry before the sub-entry at index (index == count appends) and returns
     // it. Caption "-" makes a separator. hint, when not empty, is what the host shows of the
-    // entry beyond its caption (a favorite's whole path); shortCut, context and groupIndex are
-    // always 0.
+    // entry beyond its caption (a favorite's whole path); shortCut, when not 0, is the key
+    // that chooses the entry (ShortCut); context and groupIndex are always 0.
     virtual std::unique_ptr<TIMenuItemIntf> MenuInsertItem(int index, const std::string& caption,
                                                            const std::string& name,
                                                            const std::string& hint, int shortCut,

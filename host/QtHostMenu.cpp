@@ -100,9 +100,28 @@ QWidget* QtMenuItem::SubEntries() const {
     return FAction ? FAction->menu() : nullptr;
 }
 
+QKeySequence KeyOfShortCut(int shortCut) {
+    const int key = shortCut & 0xFF;
+    int qtKey = 0;
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))
+        qtKey = key; // Qt numbers these keys as the host does
+    else if (key >= 0x70 && key <= 0x7B)
+        qtKey = Qt::Key_F1 + (key - 0x70);
+    if (qtKey == 0)
+        return {};
+    Qt::KeyboardModifiers modifiers;
+    if (shortCut & scShift)
+        modifiers |= Qt::ShiftModifier;
+    if (shortCut & scCtrl)
+        modifiers |= Qt::ControlModifier;
+    if (shortCut & scAlt)
+        modifiers |= Qt::AltModifier;
+    return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(qtKey)));
+}
+
 std::unique_ptr<TIMenuItemIntf>
 QtMenuItem::MenuInsertItem(int index, const std::string& caption, const std::string& name,
-                           const std::string& hint, int /*shortCut*/, int /*context*/,
+                           const std::string& hint, int shortCut, int /*context*/,
                            int /*groupIndex*/, int flags, TIMenuClickEvent onClick) {
     if (!FBar && !FAction)
         throw std::logic_error("The menu entry was destroyed");
@@ -140,6 +159,8 @@ QtMenuItem::MenuInsertItem(int index, const std::string& caption, const std::str
     action->setObjectName(objectName);
     if (!hint.empty())
         action->setToolTip(QString::fromStdString(hint));
+    if (const QKeySequence key = KeyOfShortCut(shortCut); !key.isEmpty())
+        action->setShortcut(key);
     ApplyFlags(action, flags);
     ConnectClick(action, target, std::move(onClick));
     target->insertAction(before, action);

@@ -5,6 +5,7 @@
 #include "HostInterface.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -19,6 +20,10 @@ class QWidget;
 // process: its message goes to *error when given, else into an error box. Returns false when
 // one was caught.
 bool RunGuarded(const std::function<void()>& call, QString* error = nullptr);
+
+// The key of a menu entry's shortcut as the add-in gives it (ShortCut in HostInterface.h):
+// letters, digits and F1 to F12 with Shift, Ctrl and Alt; empty for 0 or a key it lacks.
+QKeySequence KeyOfShortCut(int shortCut);
 
 // The menus an add-in fills. Qt lays a shown menu out again for every entry added or removed,
 // which makes rebuilding a long menu that the user holds open quadratic; this one lays itself

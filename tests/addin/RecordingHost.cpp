@@ -5,7 +5,7 @@
 
 std::unique_ptr<TIMenuItemIntf> FakeMenuItem::MenuInsertItem(int index, const std::string& caption,
                                                              const std::string& name,
-                                                             const std::string& hint, int, int, int,
+                                                             const std::string& hint, int shortCut, int, int,
                                                              int flags, TIMenuClickEvent onClick) {
     const auto node = FNode.lock();
     if (!node)
@@ -16,6 +16,7 @@ std::unique_ptr<TIMenuItemIntf> FakeMenuItem::MenuInsertItem(int index, const st
     child->name = name;
     child->caption = caption;
     child->hint = hint;
+    child->shortCut = shortCut;
     child->flags = flags;
     child->onClick = std::move(onClick);
     child->parent = node.get();

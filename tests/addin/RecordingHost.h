@@ -13,6 +13,7 @@ struct FakeMenuNode {
     std::string name;
     std::string caption;
     std::string hint;
+    int shortCut = 0;
     int flags = 0;
     TIMenuClickEvent onClick;
     FakeMenuNode* parent = nullptr;

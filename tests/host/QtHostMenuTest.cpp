@@ -201,3 +201,33 @@ TEST_F(QtHostMenuTest, AShownMenuRebuiltFitsItsNewEntries) {
     EXPECT_EQ(told, 1) << "the menu does not know its new entry";
     menu->MenuDestroyItem();
 }
+
+TEST_F(QtHostMenuTest, ShortCutsBecomeKeysOfTheEntry) {
+    const struct {
+        int shortCut;
+        QString key; // portable text; empty: no key
+    } cases[] = {
+        {ShortCut('F', scCtrl | scAlt), QStringLiteral("Ctrl+Alt+F")},
+        {ShortCut('7', scShift), QStringLiteral("Shift+7")},
+        {0x70 | scCtrl, QStringLiteral("Ctrl+F1")},
+        {0x7B, QStringLiteral("F12")},
+        {0, QString()},
+        {0x0D | scCtrl, QString()}, // a key the host offers no shortcut for
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeyOfShortCut(c.shortCut).toString(QKeySequence::PortableText), c.key)
+            << std::hex << c.shortCut;
+
+    // The key chooses the entry while its menu is closed.
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    int clicks = 0;
+    const auto menu = Insert(*mainMenu.MainMenuGetItems(), 0, "FavoriteMenu", "F&avorites");
+    const auto find =
+        menu->MenuInsertItem(0, "&Find Favorite...", "FindFavoriteItem", "",
+                             ShortCut('F', scCtrl | scAlt), 0, 0, DefaultMenuFlags,
+                             [&clicks](TIMenuItemIntf&) { ++clicks; });
+    EXPECT_EQ(ActionOf(*find)->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+F")));
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(clicks, 1);
+}
