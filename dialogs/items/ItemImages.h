@@ -1,4 +1,5 @@
-// The pictures of the Edit dialog's item grid, and what its item column shows for a record.
+// The pictures of a favorite in a list, and what its row shows and says for a record: the Edit
+// dialog's item grid and the Find Favorite picker draw and name favorites alike.
 #pragma once
 
 #include <QString>
