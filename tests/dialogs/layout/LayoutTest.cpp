@@ -4,6 +4,8 @@
 #include "AboutWnd.h"
 #include "AddToFavoritesWnd.h"
 #include "EditFavoritesWnd.h"
+#include "FavFind.h"
+#include "FindFavoritesWnd.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -61,6 +63,9 @@ TEST(FormLayout, CaptionsFitAndPicturesAreDrawnForTheScreen) {
     EXPECT_EQ(edit.ilItems.Image(1, ratio).width(), qRound(16 * ratio));
     TAboutWnd about;
     ExpectCaptionsFit(about, {289, 318});
+    const TFavoriteFinder finder({{1, fitUnit, "Unit", "/w/u.pas", {}}});
+    TFindFavoritesWnd find(finder);
+    ExpectCaptionsFit(find, {560, 400});
     EXPECT_EQ(about.imgApp->pixmap().devicePixelRatio(), ratio);
 }
 

@@ -106,13 +106,17 @@ TItemShown ItemShown(std::string_view record) {
     if (record.empty())
         return shown;
     const std::string text(record);
-    int type = TRecordView(text).Type();
+    return ItemShown(TRecordView(text).Type(), TRecordView(text).Path());
+}
+
+TItemShown ItemShown(int type, std::string_view path) {
+    TItemShown shown;
     if (type < fitProject || type > fitGroup)
         type = fitFile;
     shown.blank = false;
     shown.type = type;
     shown.image = type + 1;
-    shown.path = TRecordView(text).Path();
+    shown.path = path;
     shown.kind =
         type == fitGroup ? QStringLiteral("Group") : QString::fromStdString(KindWord(type));
     return shown;

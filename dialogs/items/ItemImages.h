@@ -1,4 +1,5 @@
-// The pictures of the Edit dialog's item grid, and what its item column shows for a record.
+// The pictures of a favorite in a list, and what its row shows and says for a record: the Edit
+// dialog's item grid and the Find Favorite picker draw and name favorites alike.
 #pragma once
 
 #include <QString>
@@ -39,6 +40,8 @@ struct TItemShown {
 // Reads a record as the item column shows it. A type code outside 0 to 5 is shown as an other
 // file, as Edit... treats it.
 TItemShown ItemShown(std::string_view record);
+// The same for a favorite known by its type code and path.
+TItemShown ItemShown(int type, std::string_view path);
 // Whether the item's target exists (a group always does): false shows it greyed, crossed out,
 // in grey text, and says "missing". Tested on every call, as the grid keeps no cache: a
 // deleted file reads as missing at once.
