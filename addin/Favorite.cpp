@@ -4,7 +4,10 @@
 #include "AddToFav.h"
 #include "EditFav.h"
 #include "Exception.h"
+#include "FindFav.h"
 #include "FavConsts.h"
+#include "FavFind.h"
+#include "FavRecent.h"
 #include "FavRecovery.h"
 #include "FavSync.h"
 #include "Format.h"
@@ -26,7 +29,8 @@ std::unique_ptr<ui::OpenDialogState> OpenDialogStorage;
 
 const std::string SeparatorCaption = "-";
 const std::string FirstSeparatorName = "Sep_0";
-constexpr int FixedEntryCount = 3;
+// About, Edit, Add and Find; the favorites come below them.
+constexpr int FixedEntryCount = 4;
 
 std::string Str(std::string_view s) {
     return std::string(s);
@@ -94,6 +98,9 @@ TFavoriteExpert::TFavoriteExpert() : FFavoriteItems(std::make_unique<TFavoriteIt
         FFavoriteMenu->MenuInsertItem(2, Str(sAddFavItemCaption), Str(sAddFavItem), "", 0, 0, 0,
                                       DefaultMenuFlags,
                                       Handler(&TFavoriteExpert::AddFavoriteClick));
+        FFavoriteMenu->MenuInsertItem(3, Str(sFindFavItemCaption), Str(sFindFavItem), "",
+                                      ShortCut('F', scCtrl | scAlt), 0, 0, DefaultMenuFlags,
+                                      Handler(&TFavoriteExpert::FindFavoriteClick));
         CreateFavoriteMenu();
         FWatcher = std::make_unique<ui::RegistryWatcher>(FFavoriteItems->GetSection());
         FWatcher->SetOnChanged([this] { StoredValueChanged(); });
@@ -276,6 +283,10 @@ void TFavoriteExpert::FavoriteItemClick(TIMenuItemIntf& item) {
         return;
     }
 
+    OpenFavorite(record);
+}
+
+void TFavoriteExpert::OpenFavorite(const std::string& record) {
     const TRecordView view(record);
     const int itemType = view.Type();
     if (itemType == fitGroup)
@@ -294,6 +305,13 @@ void TFavoriteExpert::FavoriteItemClick(TIMenuItemIntf& item) {
     if (isFile && Host().HostIsFileOpen(path)) {
         ShowError(Format(sFileIsOpen, {KindWord(itemType), path}));
         return;
+    }
+    if (itemType >= fitProject && itemType <= fitFolder) {
+        try {
+            NoteFavoriteOpened(*FFavoriteItems, view.Id());
+        } catch (...) {
+            // Only the order of recent use is lost; the favorite opens all the same.
+        }
     }
 
     switch (itemType) {
@@ -326,6 +344,23 @@ void TFavoriteExpert::FavoriteItemClick(TIMenuItemIntf& item) {
     default:
         break;
     }
+}
+
+void TFavoriteExpert::FindFavoriteClick(TIMenuItemIntf&) {
+    const TCommandScope command(*this);
+    // The picker lists the favorites as they are stored now.
+    if (FollowStored())
+        FRebuildWaiting = true;
+    std::optional<int> chosen;
+    {
+        TFavoriteFinder finder(*FFavoriteItems);
+        finder.SetRecent(RecentFavorites(*FFavoriteItems));
+        chosen = FindFavorite(finder);
+    }
+    if (!chosen)
+        return;
+    if (const std::string* record = std::as_const(*FFavoriteItems).FindItem(*chosen))
+        OpenFavorite(std::string(*record));
 }
 
 void TFavoriteExpert::AboutFavoriteClick(TIMenuItemIntf&) {

@@ -38,9 +38,9 @@ public:
     std::string GetMenuText() override;
     void Execute() override;
 
-    // Builds the favorites below the three fixed entries.
+    // Builds the favorites below the fixed entries.
     void CreateFavoriteMenu();
-    // Removes everything below the three fixed entries.
+    // Removes everything below the fixed entries.
     void DestroyFavoriteMenu();
 
     // Opens the favorite behind a FavItem entry.
@@ -48,6 +48,8 @@ public:
     void AboutFavoriteClick(TIMenuItemIntf& item);
     void AddFavoriteClick(TIMenuItemIntf& item);
     void EditFavoriteClick(TIMenuItemIntf& item);
+    // Lets the user find a favorite by typing a few of its letters, and opens it.
+    void FindFavoriteClick(TIMenuItemIntf& item);
     // Adds the favorite or group of an add request at the top level, saves, rebuilds the menu.
     void AddFavorites(const TAddRequest& request);
 
@@ -75,6 +77,9 @@ private:
     // Tells in the host's status bar what a fold did.
     void ShowFolded(const std::vector<std::string>& lines) noexcept;
     void RebuildMenu() noexcept;
+    // Opens the favorite of that record as its menu entry does: checks that its file or folder
+    // exists and is not open, then has the host open it, and notes the opening on this machine.
+    void OpenFavorite(const std::string& record);
     // Marks a command as running for its lifetime; at the end of the outermost one, what
     // waited for it runs from the event loop, after the menu's click has returned.
     struct TCommandScope {

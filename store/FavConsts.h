@@ -29,12 +29,14 @@ inline constexpr std::string_view sFavMenu = "FavoriteMenu";
 inline constexpr std::string_view sAboutFavItem = "AboutFavoriteItem";
 inline constexpr std::string_view sEditFavItem = "EditFavoriteItem";
 inline constexpr std::string_view sAddFavItem = "AddFavoriteItem";
+inline constexpr std::string_view sFindFavItem = "FindFavoriteItem";
 inline constexpr std::string_view sFavItem = "FavItem";
 inline constexpr std::string_view sFavSep = "FavSep";
 inline constexpr std::string_view sFavMenuCaption = "F&avorites";
 inline constexpr std::string_view sAboutFavItemCaption = "&About Quarvel Favorites Add-In...";
 inline constexpr std::string_view sEditFavItemCaption = "&Edit Favorites...";
 inline constexpr std::string_view sAddFavItemCaption = "A&dd to Favorites...";
+inline constexpr std::string_view sFindFavItemCaption = "&Find Favorite...";
 inline constexpr std::string_view sItemNotExists = "%s: \"%s\" does not exists.";
 inline constexpr std::string_view sFileIsOpen = "%s: \"%s\" is already opened";
 // The end of the message shown when the stored favorites cannot be read, before the repair

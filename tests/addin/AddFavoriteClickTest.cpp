@@ -51,6 +51,7 @@ TEST_F(AddFavoriteClickTest, OkAddsAtTheTopAndRebuildsTheMenuCancelChangesNothin
     EXPECT_EQ(FavoritesMenu(), "AboutFavoriteItem\t&About Quarvel Favorites Add-In...\n"
                                "EditFavoriteItem\t&Edit Favorites...\n"
                                "AddFavoriteItem\tA&dd to Favorites...\n"
+                               "FindFavoriteItem\t&Find Favorite...\n"
                                "Sep_0\t-\n"
                                "FavItem_0_3\t&0 Proj\n"
                                "FavSep_1\t-\n"

@@ -2,7 +2,9 @@
 #include "AddinFixture.h"
 
 #include "FavConsts.h"
+#include "FavRecent.h"
 #include "FavUtils.h"
+#include "MachineState.h"
 #include "Modal.h"
 
 #include <string>
@@ -115,6 +117,7 @@ TEST_F(FavoriteItemClickTest, ChecksThenOpensByKind) {
             if (c.alreadyOpen)
                 host.openFiles.insert(path);
             const qsizetype errorsBefore = modal.ErrorTexts().size();
+            WriteMachineState(std::string(RecentUseName), ""); // no opening noted yet
             CreateExpert();
 
             const std::string name = parent ? "FavItem_1_3" : "FavItem_0_3";
@@ -124,6 +127,9 @@ TEST_F(FavoriteItemClickTest, ChecksThenOpensByKind) {
             for (const Open::Kind kind : c.opens)
                 expected.push_back({kind, path});
             EXPECT_EQ(host.opens, expected);
+            // Only what opens counts as used.
+            EXPECT_EQ(RecentFavorites(expert->FavoriteItems()),
+                      expected.empty() ? std::vector<int>{} : std::vector<int>{3});
             const QStringList errors = modal.ErrorTexts().mid(errorsBefore);
             if (c.error.empty()) {
                 EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();

@@ -10,7 +10,8 @@ namespace {
 
 const std::string FixedEntries = "AboutFavoriteItem\t&About Quarvel Favorites Add-In...\n"
                                  "EditFavoriteItem\t&Edit Favorites...\n"
-                                 "AddFavoriteItem\tA&dd to Favorites...\n";
+                                 "AddFavoriteItem\tA&dd to Favorites...\n"
+                                 "FindFavoriteItem\t&Find Favorite...\n";
 
 // The caption of the entry named `name`, or "<none>".
 std::string CaptionOf(const RecordingHost& host, const std::string& name) {
@@ -25,6 +26,11 @@ using FavoriteMenuTest = AddinTest;
 TEST_F(FavoriteMenuTest, EmptyCollectionGivesOnlyTheFixedEntries) {
     CreateExpert();
     EXPECT_EQ(FavoritesMenu(), FixedEntries);
+    // Find alone has a key of its own.
+    for (const char* name : {"AboutFavoriteItem", "EditFavoriteItem", "AddFavoriteItem"})
+        EXPECT_EQ(host.Find(name)->shortCut, 0) << name;
+    EXPECT_EQ(host.Find("FindFavoriteItem")->shortCut, ShortCut('F', scCtrl | scAlt));
+    EXPECT_EQ(ShortCut('F', scCtrl | scAlt), 0xC046);
 }
 
 TEST_F(FavoriteMenuTest, GroupsAndKindsBecomeSubMenusAndSeparators) {

@@ -35,6 +35,7 @@ const char* const SampleFavoritesMenu =
     "  AboutFavoriteItem\t&About Quarvel Favorites Add-In...\n"
     "  EditFavoriteItem\t&Edit Favorites...\n"
     "  AddFavoriteItem\tA&dd to Favorites...\n"
+    "  FindFavoriteItem\t&Find Favorite...\n"
     "  Sep_0\t-\n"
     "  FavItem_0_1\t&0 Sample group\n"
     "  FavItem_1_2\t&1 Sample\n"

@@ -143,6 +143,16 @@ xdotool key Escape
 step "Edit Favorites shows it; Escape leaves it unchanged"
 through_dialog "alt+a e" 'Edit Favorites' 6-edit-dialog Escape
 
+step "Ctrl+Alt+F finds the favorite by a few of its letters; Escape closes the picker"
+keys "$main" ctrl+alt+f
+finder=$(window 'Find Favorite' 30)
+[ -n "$finder" ] || fail "Ctrl+Alt+F showed no Find Favorite window"
+keys "$finder" s m p
+sleep 1
+shot 7-find-favorite
+keys "$finder" Escape
+gone 'Find Favorite' 30 || fail "Escape left the Find Favorite window open"
+
 step "File > Exit"
 keys "$main" alt+f x
 status=0
