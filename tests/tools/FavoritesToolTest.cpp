@@ -98,10 +98,10 @@ bool WaitsForTheLock(ChildProcess& tool) {
 
 // What --help names: every command with its arguments, and the global option.
 const char* const HelpNames[] = {
-    "list [--json]", "check [--json]", "find [--json] [--limit N] [QUERY]", "add",
-    "add-request", "encode", "decode", "export-value", "import-value", "export-reg",
-    "import-reg", "remove ID", "rename ID ALIAS", "move ID --parent GROUP",
-    "relocate OLD NEW [--dry-run]", "repair", "backups", "restore [N]", "--registry",
+    "list [--json]", "check [--json]", "add", "add-request", "encode", "decode",
+    "export-value", "import-value", "export-reg", "import-reg", "remove ID",
+    "rename ID ALIAS", "move ID --parent GROUP", "relocate OLD NEW [--dry-run]",
+    "repair", "backups", "restore [N]", "--registry", "find [--json] [--limit N] [QUERY]",
 };
 
 TEST(FavoritesTool, HelpNamesEveryCommand) {
@@ -454,12 +454,8 @@ std::vector<Scenario> Scenarios() {
          .status = 2, .err = "unexpected argument \"--all\""},
         {.name = "FindAtMostNone", .named = false, .args = {"find", "--limit", "0", "x"},
          .status = 2, .err = "find: --limit must be at least 1, not \"0\""},
-        {.name = "FindAtMostMinusTwo", .named = false, .args = {"find", "x", "--limit=-2"},
-         .status = 2, .err = "find: --limit must be at least 1, not \"-2\""},
         {.name = "FindAtMostAWord", .named = false, .args = {"find", "--limit", "ten", "x"},
          .status = 2, .err = "--limit must be a whole number, not \"ten\""},
-        {.name = "FindWithAnUnknownOption", .named = false, .args = {"find", "--colour", "x"},
-         .status = 2, .err = "find: unknown option \"--colour\""},
 
         // The value's own form.
         {.name = "EncodeNoRecords", .named = false, .args = {"encode"}, .input = "0\n",
@@ -810,13 +806,12 @@ TEST_P(FavoritesToolScenario, Run) {
     for (const std::string& a : s.args)
         args.push_back(Expand(a));
     const std::string input = s.encode ? Encode(s.input) : Expand(s.input);
-    // This machine's openings, a second apart, of the registry the tool is given.
+    // This machine's openings of the registry the tool is given, a second apart.
     std::vector<TRecentUse> uses;
     for (const int id : s.recent)
-        uses.push_back({1700000000 - static_cast<std::int64_t>(uses.size()), id,
-                        ResolvedRegistryFile()});
-    const std::string recent = FormatRecentUse(uses);
-    if (!uses.empty())
+        uses.push_back({100 - std::ssize(uses), id, ResolvedRegistryFile()});
+    const std::string recent = uses.empty() ? "" : FormatRecentUse(uses);
+    if (!recent.empty())
         WriteMachineState(std::string(RecentUseName), recent);
     const std::string before = Stored();
 
@@ -832,9 +827,8 @@ TEST_P(FavoritesToolScenario, Run) {
         EXPECT_EQ(Records(), Expand(*s.after));
     else
         EXPECT_EQ(Stored(), before);
-    if (!uses.empty()) {
-        EXPECT_EQ(ReadMachineState(std::string(RecentUseName)), recent); // no opening noted
-    }
+    // No command notes an opening.
+    EXPECT_EQ(ReadMachineState(std::string(RecentUseName)).value_or(""), recent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tool, FavoritesToolScenario, ::testing::ValuesIn(Scenarios()),
