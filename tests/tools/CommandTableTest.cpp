@@ -36,6 +36,7 @@ TEST(CommandTable, HelpManualPageAndCompletionAgree) {
     const Row rows[] = {
         {"list", "list [--json]", "--json --help", false},
         {"check", "check [--json]", "--json --help", false},
+        {"find", "find [--json] [--limit N] [QUERY]", "--json --limit --help", false},
         {"add", "add [--parent ID] [--alias TEXT] PATH", "--parent --alias --help", true},
         {"add-request", "add-request [--parent ID]", "--parent --help", false},
         {"encode", "encode", "(none)", false},
@@ -91,9 +92,9 @@ TEST(CommandTable, HelpManualPageAndCompletionAgree) {
         EXPECT_NE((" " + commands + " ").find(" " + std::string(row.command) + " "),
                   std::string::npos);
     }
-    EXPECT_EQ(commands, "list check add add-request encode decode export-value import-value "
-                        "export-reg import-reg remove rename move relocate repair backups "
-                        "restore sync --registry --help --version");
+    EXPECT_EQ(commands, "list check find add add-request encode decode export-value "
+                        "import-value export-reg import-reg remove rename move relocate repair "
+                        "backups restore sync --registry --help --version");
     EXPECT_NE(script.out.find("\n    " + files + ")\n"), std::string::npos) << files;
 }
 

@@ -1,3 +1,5 @@
+#include "FavRecent.h"
+#include "MachineState.h"
 #include "RegFile.h"
 #include "Registry.h"
 #include "RegistryLock.h"
@@ -99,7 +101,7 @@ const char* const HelpNames[] = {
     "list [--json]", "check [--json]", "add", "add-request", "encode", "decode",
     "export-value", "import-value", "export-reg", "import-reg", "remove ID",
     "rename ID ALIAS", "move ID --parent GROUP", "relocate OLD NEW [--dry-run]",
-    "repair", "backups", "restore [N]", "--registry",
+    "repair", "backups", "restore [N]", "--registry", "find [--json] [--limit N] [QUERY]",
 };
 
 TEST(FavoritesTool, HelpNamesEveryCommand) {
@@ -304,12 +306,13 @@ protected:
             {"rename", "1", "y"},
             {"move", "1", "--parent", "0"},
             {"relocate", "/", d},
+            {"find", "x"},
         };
         const std::string before = Stored();
         for (const auto& command : commands) {
             SCOPED_TRACE(testing::PrintToString(command));
             ExpectRefused(Fav(command, command[0] == "import-value" ? value : "2\nA\n/p.pas\n"),
-                          says, command[0] == "check" ? 2 : 1);
+                          says, command[0] == "check" || command[0] == "find" ? 2 : 1);
             EXPECT_EQ(Stored(), before);
         }
     }
@@ -330,6 +333,7 @@ protected:
 struct Scenario {
     std::string name{};
     std::string stored{}; // records stored before the run, as encode reads them; empty: nothing
+    std::vector<int> recent{}; // ids opened on this machine before the run, most recent first
     std::string file{};   // written to @/in.reg before the run, when not empty
     bool named = true;  // the test's registry named in front of the arguments
     std::vector<std::string> args{};
@@ -338,6 +342,7 @@ struct Scenario {
     int status = 0;
     std::string out{}; // standard output, whole
     std::string err{}; // what the refusal says, when the status is not 0 and nothing is printed
+    bool quiet = false; // a status not 0 with nothing printed is a result, not a refusal
     std::optional<std::string> after{}; // the stored records after the run; none: nothing written
 };
 
@@ -377,6 +382,17 @@ const std::string RelocateSays = "Project \"Main\": C:\\Users\\me\\Projects\\App
                                  "Folder \"App\": c:\\users\\ME\\projects\\App\\ -> @/Projects/App/\n"
                                  "Unit \"Gone\": C:\\Users\\me\\Projects\\Gone.pas -> "
                                  "@/Projects/Gone.pas\n";
+
+// Favorites to find: a unit in a group, a missing file with an accent in a group inside it,
+// and two units at the top level whose names hold "main".
+const std::string Findable = "6\n000000000|000|5|1||Tools\n000000001|000|2|2|@/Unit1.pas|Accounts\n"
+                             "000000001|001|5|3||Sub\n000000003|000|3|4|/gone/Café.txt|Café\n"
+                             "000000000|001|2|5|/gone/Domain.pas|Domain\n"
+                             "000000000|002|2|6|/gone/Main.pas|Main\n";
+const std::string FoundAccounts = "Unit \"Accounts\" (id 2) @/Unit1.pas [in Tools]\n";
+const std::string FoundCafe = "File \"Café\" (id 4) /gone/Café.txt [missing] [in Tools/Sub]\n";
+const std::string FoundDomain = "Unit \"Domain\" (id 5) /gone/Domain.pas [missing]\n";
+const std::string FoundMain = "Unit \"Main\" (id 6) /gone/Main.pas [missing]\n";
 
 // The stored value of a collection with LastID 0 and no records.
 const std::string EmptyValue =
@@ -436,6 +452,10 @@ std::vector<Scenario> Scenarios() {
          .err = "unknown option \"--force\""},
         {.name = "CheckWithAnUnknownArgument", .named = false, .args = {"check", "--all"},
          .status = 2, .err = "unexpected argument \"--all\""},
+        {.name = "FindAtMostNone", .named = false, .args = {"find", "--limit", "0", "x"},
+         .status = 2, .err = "find: --limit must be at least 1, not \"0\""},
+        {.name = "FindAtMostAWord", .named = false, .args = {"find", "--limit", "ten", "x"},
+         .status = 2, .err = "--limit must be a whole number, not \"ten\""},
 
         // The value's own form.
         {.name = "EncodeNoRecords", .named = false, .args = {"encode"}, .input = "0\n",
@@ -491,6 +511,26 @@ std::vector<Scenario> Scenarios() {
          .args = {"list"},
          .out = "Folder \"Gone\" (id 1) @/gone/ [missing]\nGroup \"G\" (id 2)\n"
                 "  File \"g\" (id 3) @/gone.txt [missing]\n"},
+        // Find: words the shell split are one query; best first; groups, case and accents.
+        {.name = "FindInAGroup", .stored = Findable, .args = {"find", "tools", "acc"},
+         .out = FoundAccounts},
+        {.name = "FindIgnoresCaseAndAccents", .stored = Findable, .args = {"find", "CAFE"},
+         .out = FoundCafe},
+        {.name = "FindHeadMatchesFirst", .stored = Findable, .args = {"find", "main"},
+         .out = FoundMain + FoundDomain},
+        {.name = "FindAtMostOne", .stored = Findable, .args = {"find", "--limit=1", "main"},
+         .out = FoundMain},
+        {.name = "FindRecentFirst", .stored = Findable, .recent = {6, 4}, .args = {"find"},
+         .out = FoundMain + FoundCafe + FoundAccounts + FoundDomain},
+        {.name = "FindAsJson", .stored = Findable, .args = {"find", "--json", "cafe"},
+         .out = "[\n  {\n    \"id\": 4,\n    \"kind\": \"File\",\n    \"type\": 3,\n"
+                "    \"alias\": \"Café\",\n    \"path\": \"/gone/Café.txt\",\n"
+                "    \"exists\": false,\n    \"groups\": [\n      \"Tools\",\n      \"Sub\"\n"
+                "    ]\n  }\n]\n"},
+        {.name = "FindNothing", .stored = Findable, .args = {"find", "xyz"}, .status = 1,
+         .quiet = true},
+        {.name = "FindNothingAsJson", .stored = Findable, .args = {"find", "xyz", "--json"},
+         .status = 1, .out = "[]\n"},
         // Broken records may make a group its own member; the tree is still finite.
         {.name = "ListAGroupInsideItself",
          .stored = "2\n000000000|000|5|1||A\n000000001|000|5|1||A again\n", .args = {"list"},
@@ -766,10 +806,17 @@ TEST_P(FavoritesToolScenario, Run) {
     for (const std::string& a : s.args)
         args.push_back(Expand(a));
     const std::string input = s.encode ? Encode(s.input) : Expand(s.input);
+    // This machine's openings of the registry the tool is given, a second apart.
+    std::vector<TRecentUse> uses;
+    for (const int id : s.recent)
+        uses.push_back({100 - std::ssize(uses), id, ResolvedRegistryFile()});
+    const std::string recent = uses.empty() ? "" : FormatRecentUse(uses);
+    if (!recent.empty())
+        WriteMachineState(std::string(RecentUseName), recent);
     const std::string before = Stored();
 
     const Result r = s.named ? Fav(args, input) : RunTool(args, input);
-    if (s.status != 0 && s.out.empty()) {
+    if (s.status != 0 && s.out.empty() && !s.quiet) {
         ExpectRefused(r, Expand(s.err), s.status);
     } else {
         EXPECT_EQ(r.status, s.status) << r.err;
@@ -780,6 +827,8 @@ TEST_P(FavoritesToolScenario, Run) {
         EXPECT_EQ(Records(), Expand(*s.after));
     else
         EXPECT_EQ(Stored(), before);
+    // No command notes an opening.
+    EXPECT_EQ(ReadMachineState(std::string(RecentUseName)).value_or(""), recent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tool, FavoritesToolScenario, ::testing::ValuesIn(Scenarios()),
@@ -1341,6 +1390,7 @@ TEST_F(FavoritesToolFiles, ReadingCommandsWriteNothing) {
     const std::vector<std::vector<std::string>> commands = {
         {"list"}, {"list", "--json"}, {"check"}, {"check", "--json"}, {"export-value"},
         {"export-reg", out}, {"backups"}, {"decode"}, {"--help"}, {"list", "--help"},
+        {"find", "unit"}, {"find", "--json", ""},
     };
     // Where a write would show besides the stored values: off Windows the folders of the
     // registry files, which hold their backups; on Windows the folders of the backups.
@@ -1364,7 +1414,8 @@ TEST_F(FavoritesToolFiles, ReadingCommandsWriteNothing) {
             const std::vector<std::string> named = store.Arguments();
             args.insert(args.begin(), named.begin(), named.end());
             const Result r = RunTool(args, decode ? value : "");
-            EXPECT_EQ(r.status, 0) << r.err;
+            // find finds nothing where nothing is stored.
+            EXPECT_EQ(r.status, name == "missing" && args[named.size()] == "find" ? 1 : 0) << r.err;
             EXPECT_EQ(r.err, "");
         }
         for (std::size_t i = 0; i < folders.size(); ++i)

@@ -7,18 +7,19 @@
 
 namespace tool {
 
-extern const TCommand ListCommand, CheckCommand, AddCommand, AddRequestCommand, EncodeCommand,
-    DecodeCommand, ExportValueCommand, ImportValueCommand, ExportRegCommand, ImportRegCommand,
-    RemoveCommand, RenameCommand, MoveCommand, RelocateCommand, RepairCommand, BackupsCommand,
-    RestoreCommand, SyncCommand;
+extern const TCommand ListCommand, CheckCommand, FindFavoritesCommand, AddCommand,
+    AddRequestCommand, EncodeCommand, DecodeCommand, ExportValueCommand, ImportValueCommand,
+    ExportRegCommand, ImportRegCommand, RemoveCommand, RenameCommand, MoveCommand,
+    RelocateCommand, RepairCommand, BackupsCommand, RestoreCommand, SyncCommand;
 
 namespace {
 
 constexpr const TCommand* Table[] = {
-    &ListCommand,     &CheckCommand,     &AddCommand,     &AddRequestCommand, &EncodeCommand,
-    &DecodeCommand,   &ExportValueCommand, &ImportValueCommand, &ExportRegCommand,
-    &ImportRegCommand, &RemoveCommand,   &RenameCommand,  &MoveCommand,       &RelocateCommand,
-    &RepairCommand,   &BackupsCommand,   &RestoreCommand, &SyncCommand,
+    &ListCommand,        &CheckCommand,     &FindFavoritesCommand, &AddCommand,
+    &AddRequestCommand,  &EncodeCommand,    &DecodeCommand,        &ExportValueCommand,
+    &ImportValueCommand, &ExportRegCommand, &ImportRegCommand,     &RemoveCommand,
+    &RenameCommand,      &MoveCommand,      &RelocateCommand,      &RepairCommand,
+    &BackupsCommand,     &RestoreCommand,   &SyncCommand,
 };
 
 constexpr TOption Global[] = {
@@ -60,8 +61,8 @@ Options:
   --version                   show the program's name and version
 
 Every failure prints one line on standard error, leaves the stored favorites as they
-were and exits with status 1 (check: 2). A change that is stored stays done when its
-confirmation cannot be printed: a note on standard error, and status 0.
+were and exits with status 1 (check, find: 2). A change that is stored stays done when
+its confirmation cannot be printed: a note on standard error, and status 0.
 )";
 
 // Where the help's right column starts.
