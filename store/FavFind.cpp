@@ -223,6 +223,64 @@ void TFavoriteFinder::SetRecent(const std::vector<int>& ids) {
     }
 }
 
+namespace {
+
+// One cell of the matching table: the best score of the query's first characters with the
+// last of them at this character of the text.
+struct TCell {
+    std::int64_t Score = Unreachable;
+    std::uint32_t From = 0; // where the query's character before lies, to walk the match back
+    bool Word = false;      // counted as a word start: itself, or the run it continues from one
+};
+
+// The best score of the folded query over the text (Unreachable when it does not match). A
+// run that starts at a word start counts as at the word start all along, so that "unit42"
+// finds Unit42.pas before Unit2042.txt, whose "t" of ".txt" is a word start of its own. With
+// `whole`, every row of the table is kept there, one after the other.
+template <class TChars>
+std::int64_t Align(const TChars* chars, std::size_t n, const std::u32string& query,
+                   std::vector<TCell>* whole) {
+    thread_local std::vector<TCell> previous, current;
+    previous.assign(n, TCell{});
+    current.assign(n, TCell{});
+    for (std::size_t q = 0; q < query.size(); ++q) {
+        std::int64_t before = Unreachable; // the best of previous[0 .. i-1], at beforeAt
+        std::uint32_t beforeAt = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            TCell cell;
+            if (chars[i].Folded == query[q]) {
+                const bool word = (chars[i].Flags & CharWord) != 0;
+                const std::int64_t head = (chars[i].Flags & CharHead) ? HeadBonus : 0;
+                if (q == 0)
+                    cell = {head + (word ? WordBonus : 0), 0, word};
+                else if (before > Unreachable)
+                    cell = {before + head + (word ? WordBonus : 0), beforeAt, word};
+                if (q > 0 && i > 0 && previous[i - 1].Score > Unreachable) {
+                    const bool runWord = word || previous[i - 1].Word;
+                    const std::int64_t run = previous[i - 1].Score + RunBonus + head +
+                                             (runWord ? WordBonus : 0);
+                    if (run > cell.Score)
+                        cell = {run, static_cast<std::uint32_t>(i - 1), runWord};
+                }
+            }
+            if (q > 0 && previous[i].Score > before) {
+                before = previous[i].Score;
+                beforeAt = static_cast<std::uint32_t>(i);
+            }
+            current[i] = cell;
+        }
+        std::swap(previous, current);
+        if (whole)
+            whole->insert(whole->end(), previous.begin(), previous.end());
+    }
+    std::int64_t best = Unreachable;
+    for (const TCell& cell : previous)
+        best = std::max(best, cell.Score);
+    return best;
+}
+
+} // namespace
+
 std::int64_t TFavoriteFinder::Score(int candidate, const std::u32string& query) const {
     const TText text = FTexts[candidate];
     const TChar* chars = FChars.data() + text.Begin;
@@ -237,34 +295,7 @@ std::int64_t TFavoriteFinder::Score(int candidate, const std::u32string& query) 
             ++j;
     if (j < m)
         return NoMatch;
-
-    // best[i]: the best score of the query so far with its last character at i.
-    thread_local std::vector<std::int64_t> previous, current;
-    previous.assign(n, Unreachable);
-    current.assign(n, Unreachable);
-    for (std::size_t q = 0; q < m; ++q) {
-        std::int64_t before = Unreachable; // the best of previous[0 .. i-1]
-        for (std::size_t i = 0; i < n; ++i) {
-            std::int64_t score = Unreachable;
-            if (chars[i].Folded == query[q]) {
-                std::int64_t from = q == 0 ? 0 : before;
-                if (q > 0 && i > 0 && previous[i - 1] > Unreachable)
-                    from = std::max(from, previous[i - 1] + RunBonus);
-                if (from > Unreachable) {
-                    score = from;
-                    if (chars[i].Flags & CharHead)
-                        score += HeadBonus;
-                    if (chars[i].Flags & CharWord)
-                        score += WordBonus;
-                }
-            }
-            if (q > 0)
-                before = std::max(before, previous[i]);
-            current[i] = score;
-        }
-        std::swap(previous, current);
-    }
-    const std::int64_t best = *std::max_element(previous.begin(), previous.end());
+    const std::int64_t best = Align(chars, n, query, nullptr);
     return best > Unreachable ? best : NoMatch;
 }
 
@@ -345,40 +376,18 @@ std::vector<TMatchedSpan> TFavoriteFinder::Highlight(int candidate, std::string_
     const TChar* chars = FChars.data() + text.Begin;
     const std::size_t n = text.Size;
     const std::size_t m = folded.size();
-    const auto bonus = [&](std::size_t i) {
-        return ((chars[i].Flags & CharHead) ? HeadBonus : 0) +
-               ((chars[i].Flags & CharWord) ? WordBonus : 0);
-    };
     // The whole table this time, to walk the best match back.
-    std::vector<std::int64_t> table(m * n, Unreachable);
-    for (std::size_t q = 0; q < m; ++q) {
-        std::int64_t before = Unreachable;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::int64_t* previous = q > 0 ? &table[(q - 1) * n] : nullptr;
-            if (chars[i].Folded == folded[q]) {
-                std::int64_t from = q == 0 ? 0 : before;
-                if (q > 0 && i > 0 && previous[i - 1] > Unreachable)
-                    from = std::max(from, previous[i - 1] + RunBonus);
-                if (from > Unreachable)
-                    table[q * n + i] = from + bonus(i);
-            }
-            if (q > 0)
-                before = std::max(before, previous[i]);
-        }
-    }
+    std::vector<TCell> table;
+    table.reserve(m * n);
+    Align(chars, n, folded, &table);
     std::vector<std::size_t> at(m);
-    const std::int64_t* last = &table[(m - 1) * n];
-    at[m - 1] = static_cast<std::size_t>(std::max_element(last, last + n) - last);
-    for (std::size_t q = m - 1; q > 0; --q) {
-        const std::size_t i = at[q];
-        const std::int64_t from = table[q * n + i] - bonus(i);
-        const std::int64_t* previous = &table[(q - 1) * n];
-        std::size_t k = i - 1;
-        if (previous[k] + RunBonus != from)
-            while (previous[k] != from)
-                --k;
-        at[q - 1] = k;
-    }
+    const TCell* last = &table[(m - 1) * n];
+    at[m - 1] = static_cast<std::size_t>(
+        std::max_element(last, last + n,
+                         [](const TCell& a, const TCell& b) { return a.Score < b.Score; }) -
+        last);
+    for (std::size_t q = m - 1; q > 0; --q)
+        at[q - 1] = table[q * n + at[q]].From;
 
     std::vector<TMatchedSpan> spans;
     for (const std::size_t i : at) {

@@ -74,11 +74,14 @@ TEST(FavoriteFinder, RanksHeadsThenWordStartsThenRunsThenLengthThenRecentThenMen
         std::vector<std::string> aliases; // in menu order
         std::vector<int> recent;          // ids (the alias's index + 1), most recent first
         std::vector<std::string> expected;
+        bool files = false; // each alias is also the file name of /w/ALIAS
     };
     const Case cases[] = {
         {"m", {"Alpha Main", "Main", "Lemma"}, {}, {"Main", "Alpha Main", "Lemma"}},
         {"tb", {"Tabby", "Text Book"}, {}, {"Text Book", "Tabby"}},
-        {"tex", {"Text", "Tax Exe"}, {}, {"Tax Exe", "Text"}},
+        // A run from a word start counts as at the word start all along.
+        {"tex", {"Tax Exe", "Text"}, {}, {"Text", "Tax Exe"}},
+        {"unit42", {"Unit2042.txt", "Unit42.pas"}, {}, {"Unit42.pas", "Unit2042.txt"}, true},
         {"ain", {"a_i_n", "xxmain", "xxamxixn"}, {}, {"a_i_n", "xxmain", "xxamxixn"}},
         {"main", {"Mainframe", "Main"}, {}, {"Main", "Mainframe"}},
         {"unit", {"Unit A", "Unit B", "Unit C"}, {3, 2}, {"Unit C", "Unit B", "Unit A"}},
@@ -89,7 +92,8 @@ TEST(FavoriteFinder, RanksHeadsThenWordStartsThenRunsThenLengthThenRecentThenMen
     for (const Case& c : cases) {
         std::vector<TFindCandidate> candidates;
         for (std::size_t i = 0; i < c.aliases.size(); ++i)
-            candidates.push_back({static_cast<int>(i + 1), fitUnit, c.aliases[i], "", {}});
+            candidates.push_back({static_cast<int>(i + 1), fitUnit, c.aliases[i],
+                                  c.files ? "/w/" + c.aliases[i] : "", {}});
         TFavoriteFinder finder(std::move(candidates));
         finder.SetRecent(c.recent);
         std::vector<std::string> found;

@@ -85,8 +85,8 @@ TEST(FindFavorite, TypingFiltersAndKeysMoveAndChooseWithTheFocusInTheField) {
     } cases[] = {
         {"{Enter}", {"Echo", "Charlie", "Alpha", "Bravo", "/w/delta.txt", "Alpine"}, "Echo", 5},
         // "alp" also in "alpine.pas" at two word starts, and in "charlie.pas".
-        {"alp{Enter}", {"Alpine", "Alpha", "Charlie"}, "Alpine", 6},
-        {"alp{Down}{Enter}", {"Alpine", "Alpha", "Charlie"}, "Alpha", 1},
+        {"alp{Enter}", {"Alpha", "Alpine", "Charlie"}, "Alpha", 1},
+        {"alp{Down}{Enter}", {"Alpha", "Alpine", "Charlie"}, "Alpine", 6},
         {"alpi{Enter}", {"Alpine"}, "Alpine", 6},
         // Shorter again: the matches of "al" are not among those of "alpi".
         {"alpi{BS}{BS}{Enter}", {"Alpha", "Alpine", "Charlie"}, "Alpha", 1},
