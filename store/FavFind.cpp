@@ -25,14 +25,22 @@ constexpr std::uint8_t CharHead = 2; // the first letter of the alias or of the 
 // Windows-1252's letters in 0x80..0x9F; the other bytes there stand for themselves.
 char32_t FromWindows1252(unsigned char byte) {
     switch (byte) {
-    case 0x8A: return 0x160;
-    case 0x8C: return 0x152;
-    case 0x8E: return 0x17D;
-    case 0x9A: return 0x161;
-    case 0x9C: return 0x153;
-    case 0x9E: return 0x17E;
-    case 0x9F: return 0x178;
-    default: return byte;
+    case 0x8A:
+        return 0x160;
+    case 0x8C:
+        return 0x152;
+    case 0x8E:
+        return 0x17D;
+    case 0x9A:
+        return 0x161;
+    case 0x9C:
+        return 0x153;
+    case 0x9E:
+        return 0x17E;
+    case 0x9F:
+        return 0x178;
+    default:
+        return byte;
     }
 }
 
@@ -50,13 +58,27 @@ static_assert(Latin1Letters.size() == 0x40);
 void Fold(char32_t cp, std::u32string& out) {
     const auto letters = [&](char c) {
         switch (c) {
-        case '1': out += U"ij"; return;
-        case '2': out += U"ij"; return;
-        case '3': out += U"oe"; return;
-        case '4': out += U"oe"; return;
-        case '5': out += U"ae"; return;
-        case '6': out += U"th"; return;
-        case '7': out += U"ss"; return;
+        case '1':
+            out += U"ij";
+            return;
+        case '2':
+            out += U"ij";
+            return;
+        case '3':
+            out += U"oe";
+            return;
+        case '4':
+            out += U"oe";
+            return;
+        case '5':
+            out += U"ae";
+            return;
+        case '6':
+            out += U"th";
+            return;
+        case '7':
+            out += U"ss";
+            return;
         default:
             out += static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         }
@@ -89,8 +111,7 @@ bool IsLower(char32_t cp) {
 }
 
 bool IsWordBreak(char32_t cp) {
-    return cp == ' ' || cp == '_' || cp == '-' || cp == '.' || cp == '/' || cp == '\\' ||
-           cp == ':';
+    return cp == ' ' || cp == '_' || cp == '-' || cp == '.' || cp == '/' || cp == '\\' || cp == ':';
 }
 
 // Calls each(codePoint, offset, length) for the characters of 8-bit text: UTF-8 where the
@@ -146,9 +167,8 @@ TFavoriteFinder::TFavoriteFinder(TFavoriteItems& items) {
                 groups.push_back(ItemCaption(item.Text()));
                 return;
             }
-            FCandidates.push_back(
-                {item.Id(), item.Type(), std::string(item.Alias()), std::string(item.Path()),
-                 groups});
+            FCandidates.push_back({item.Id(), item.Type(), std::string(item.Alias()),
+                                   std::string(item.Path()), groups});
         },
         [&](const TRecordView&) { groups.pop_back(); });
     Index();
@@ -257,8 +277,8 @@ std::int64_t Align(const TChars* chars, std::size_t n, const std::u32string& que
                     cell = {before + head + (word ? WordBonus : 0), beforeAt, word};
                 if (q > 0 && i > 0 && previous[i - 1].Score > Unreachable) {
                     const bool runWord = word || previous[i - 1].Word;
-                    const std::int64_t run = previous[i - 1].Score + RunBonus + head +
-                                             (runWord ? WordBonus : 0);
+                    const std::int64_t run =
+                        previous[i - 1].Score + RunBonus + head + (runWord ? WordBonus : 0);
                     if (run > cell.Score)
                         cell = {run, static_cast<std::uint32_t>(i - 1), runWord};
                 }
@@ -343,8 +363,8 @@ std::vector<int> TFavoriteFinder::Find(std::string_view query, std::size_t limit
     const auto tryOne = [&](int i) {
         const std::int64_t score = Score(i, folded);
         if (score >= 0)
-            ranked.push_back({score, FTexts[i].Size,
-                              FRecentRank[i] < 0 ? INT_MAX : FRecentRank[i], i});
+            ranked.push_back(
+                {score, FTexts[i].Size, FRecentRank[i] < 0 ? INT_MAX : FRecentRank[i], i});
     };
     if (among) {
         for (const int i : *among)

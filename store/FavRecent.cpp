@@ -65,8 +65,8 @@ std::string FormatRecentUse(const std::vector<TRecentUse>& uses) {
         // A registry name with a line break cannot be kept; it is no name a file has here.
         if (use.Registry.find_first_of("\r\n") != std::string::npos)
             continue;
-        text += std::to_string(use.Time) + '\t' + std::to_string(use.Id) + '\t' + use.Registry +
-                '\n';
+        text +=
+            std::to_string(use.Time) + '\t' + std::to_string(use.Id) + '\t' + use.Registry + '\n';
     }
     return text;
 }

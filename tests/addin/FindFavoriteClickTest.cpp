@@ -32,7 +32,7 @@ TEST_F(FindFavoriteClickTest, OpensTheChosenFavoriteAsItsMenuEntryWouldAndNotesI
 
     struct Case {
         std::string label;
-        std::string how;   // "menu ENTRY", "find QUERY" (Enter), "cancel QUERY"
+        std::string how; // "menu ENTRY", "find QUERY" (Enter), "cancel QUERY"
         std::vector<Open> opens;
         std::string error; // the error box's text, if any
         std::vector<int> recent;
@@ -45,7 +45,10 @@ TEST_F(FindFavoriteClickTest, OpensTheChosenFavoriteAsItsMenuEntryWouldAndNotesI
         {"the most recent", "find ", {{Open::Project, app}}, "", {3, 2}},
         {"from the menu", "menu FavItem_4_2", {{Open::File, beta}}, "", {2, 3}},
         {"a missing file", "find gone", {}, "Unit: \"" + gone + "\" does not exists.", {2, 3}},
-        {"a file already open", "find open unit", {}, "Unit: \"" + open + "\" is already opened",
+        {"a file already open",
+         "find open unit",
+         {},
+         "Unit: \"" + open + "\" is already opened",
          {2, 3}},
     };
     for (const Case& c : cases) {

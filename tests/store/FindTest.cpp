@@ -56,7 +56,7 @@ TEST(FavoriteFinder, MatchesInOrderIgnoringCaseAccentsAndSpaces) {
         {"work", {}, "", "C:\\Work\\", " > [Work]\\"},
         {"xyz", {"Tools"}, "Accounts", "/w/ledger.pas", ""},
         {"accl", {}, "Accounts", "/w/a.pas", ""}, // in order only: l is before
-        {"   ", {}, "Accounts", "/w/a.pas", ""},    // nothing to match
+        {"   ", {}, "Accounts", "/w/a.pas", ""},  // nothing to match
     };
     for (const Case& c : cases) {
         const TFavoriteFinder finder({{1, fitUnit, c.alias, c.path, c.groups}});
@@ -92,8 +92,11 @@ TEST(FavoriteFinder, RanksHeadsThenWordStartsThenRunsThenLengthThenRecentThenMen
     for (const Case& c : cases) {
         std::vector<TFindCandidate> candidates;
         for (std::size_t i = 0; i < c.aliases.size(); ++i)
-            candidates.push_back({static_cast<int>(i + 1), fitUnit, c.aliases[i],
-                                  c.files ? "/w/" + c.aliases[i] : "", {}});
+            candidates.push_back({static_cast<int>(i + 1),
+                                  fitUnit,
+                                  c.aliases[i],
+                                  c.files ? "/w/" + c.aliases[i] : "",
+                                  {}});
         TFavoriteFinder finder(std::move(candidates));
         finder.SetRecent(c.recent);
         std::vector<std::string> found;
@@ -105,10 +108,9 @@ TEST(FavoriteFinder, RanksHeadsThenWordStartsThenRunsThenLengthThenRecentThenMen
 
 TEST(FavoriteFinder, ReadsTheCollectionInMenuOrderAndListsAtMostTwentyRecentFirst) {
     TFavoriteItems items;
-    std::vector<std::string> records = {R(0, 0, fitGroup, 1, "", "Tools"),
-                                        R(1, 0, fitGroup, 2, "", "Text"),
-                                        R(2, 0, fitUnit, 3, "/w/Edit.pas", "Editor"),
-                                        R(0, 1, fitProject, 4, "/w/App.dpr", "")};
+    std::vector<std::string> records = {
+        R(0, 0, fitGroup, 1, "", "Tools"), R(1, 0, fitGroup, 2, "", "Text"),
+        R(2, 0, fitUnit, 3, "/w/Edit.pas", "Editor"), R(0, 1, fitProject, 4, "/w/App.dpr", "")};
     for (int id = 5; id < 35; ++id)
         records.push_back(R(0, id, fitFile, id, "/w/f" + std::to_string(id), ""));
     favtest::Fill(items, records, 34);
@@ -141,8 +143,9 @@ TEST(FavoriteFinder, ReadsTheCollectionInMenuOrderAndListsAtMostTwentyRecentFirs
 TEST(RecentUse, ReadsOnlyWhatIsWhole) {
     const std::vector<TRecentUse> uses = {{1700000000, 7, "/a/r.reg"}, {1600000000, 3, "/b c.reg"}};
     EXPECT_EQ(ParseRecentUse(FormatRecentUse(uses)), uses);
-    EXPECT_EQ(ParseRecentUse("Quarvel recent favorites 1\r\n5\t7\t/x\r\nbad\n5\tx\t/y\n6\t-2\t/z\n"),
-              (std::vector<TRecentUse>{{5, 7, "/x"}}));
+    EXPECT_EQ(
+        ParseRecentUse("Quarvel recent favorites 1\r\n5\t7\t/x\r\nbad\n5\tx\t/y\n6\t-2\t/z\n"),
+        (std::vector<TRecentUse>{{5, 7, "/x"}}));
     EXPECT_TRUE(ParseRecentUse("").empty());
     EXPECT_TRUE(ParseRecentUse("Quarvel recent favorites 2\n5\t7\t/x\n").empty());
     EXPECT_TRUE(ParseRecentUse(std::string("\0\xff\n", 3)).empty());

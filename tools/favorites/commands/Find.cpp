@@ -75,16 +75,21 @@ int Run(const Args& args) {
 
 } // namespace
 
-extern const TCommand FindFavoritesCommand{
-    "find", "find [--json] [--limit N] [QUERY]",
-    "list the favorites whose groups, alias and file name\n"
-    "hold QUERY's letters in order (case, accents and\n"
-    "spaces aside), best first, as list shows them, with\n"
-    "[in GROUP/...]; without QUERY the recently opened\n"
-    "first, then the rest; at most N with --limit; with\n"
-    "--json an array (id, kind, type, alias, path, exists,\n"
-    "groups); exit status 0 when some match, 1 when none\n"
-    "do (nothing printed; --json: []), 2 on an error",
-    Options, Run, TComplete::Nothing, 2, false, true};
+extern const TCommand FindFavoritesCommand{"find",
+                                           "find [--json] [--limit N] [QUERY]",
+                                           "list the favorites whose groups, alias and file name\n"
+                                           "hold QUERY's letters in order (case, accents and\n"
+                                           "spaces aside), best first, as list shows them, with\n"
+                                           "[in GROUP/...]; without QUERY the recently opened\n"
+                                           "first, then the rest; at most N with --limit; with\n"
+                                           "--json an array (id, kind, type, alias, path, exists,\n"
+                                           "groups); exit status 0 when some match, 1 when none\n"
+                                           "do (nothing printed; --json: []), 2 on an error",
+                                           Options,
+                                           Run,
+                                           TComplete::Nothing,
+                                           2,
+                                           false,
+                                           true};
 
 } // namespace tool
