@@ -1,6 +1,7 @@
 #include "FavFind.h"
 
 #include "FavoriteItems.h"
+#include "Paths.h"
 #include "RecordView.h"
 #include "Utf8.h"
 
@@ -129,18 +130,14 @@ template <class Each> void ForEachChar(std::string_view text, Each&& each) {
     }
 }
 
-bool IsSeparator(char c) {
-    return c == '/' || c == '\\';
-}
-
 } // namespace
 
 std::size_t FileNameOffset(std::string_view path, std::size_t* length) {
     std::size_t end = path.size();
-    if (end > 0 && IsSeparator(path[end - 1]))
+    if (end > 0 && IsPathSeparator(path[end - 1]))
         --end;
     std::size_t begin = end;
-    while (begin > 0 && !IsSeparator(path[begin - 1]))
+    while (begin > 0 && !IsPathSeparator(path[begin - 1]))
         --begin;
     if (length)
         *length = end - begin;
@@ -390,16 +387,19 @@ std::vector<int> TFavoriteFinder::Find(std::string_view query, std::size_t limit
 std::vector<TMatchedSpan> TFavoriteFinder::Highlight(int candidate, std::string_view query) const {
     const std::u32string folded = FoldQuery(query);
     if (candidate < 0 || static_cast<std::size_t>(candidate) >= FCandidates.size() ||
-        folded.empty() || Score(candidate, folded) < 0)
+        folded.empty())
         return {};
     const TText text = FTexts[candidate];
     const TChar* chars = FChars.data() + text.Begin;
     const std::size_t n = text.Size;
     const std::size_t m = folded.size();
+    if (m > n)
+        return {};
     // The whole table this time, to walk the best match back.
     std::vector<TCell> table;
     table.reserve(m * n);
-    Align(chars, n, folded, &table);
+    if (Align(chars, n, folded, &table) <= Unreachable)
+        return {};
     std::vector<std::size_t> at(m);
     const TCell* last = &table[(m - 1) * n];
     at[m - 1] = static_cast<std::size_t>(

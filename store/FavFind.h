@@ -41,7 +41,7 @@ struct TMatchedSpan {
     bool operator==(const TMatchedSpan&) const = default;
 };
 
-// The last part of a path, after its last separator ('/' or '\'); a trailing separator is
+// The last part of a path, after its last separator (IsPathSeparator); a trailing separator is
 // passed over, so "C:\Work\" gives "Work". Returns the offset of that part in the path.
 std::size_t FileNameOffset(std::string_view path, std::size_t* length = nullptr);
 
