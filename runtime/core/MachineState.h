@@ -13,5 +13,3 @@ std::optional<std::string> ReadMachineState(const std::string& name);
 // Keeps the bytes under `name`, replacing what was there at once (a temporary file renamed
 // over the old one). Raises Exception when they cannot be kept.
 void WriteMachineState(const std::string& name, std::string_view bytes);
-// Where `name` is kept, for messages: a file's path, or a registry value's name.
-std::string MachineStateLocation(const std::string& name);

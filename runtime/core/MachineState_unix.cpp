@@ -2,13 +2,12 @@
 
 #include "AtomicReplace.h"
 #include "Exception.h"
+#include "Paths.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <pwd.h>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -20,21 +19,10 @@ constexpr std::uintmax_t SizeLimit = 1 << 20;
 fs::path StateFolder() {
     if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
         return fs::path(state) / "Quarvel";
-    std::string home;
-    if (const char* h = std::getenv("HOME"); h && *h)
-        home = h;
-    else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
-        home = pw->pw_dir;
-    else
-        home = ".";
-    return fs::path(home) / ".local" / "state" / "Quarvel";
+    return fs::path(HomeFolder()) / ".local" / "state" / "Quarvel";
 }
 
 } // namespace
-
-std::string MachineStateLocation(const std::string& name) {
-    return (StateFolder() / name).string();
-}
 
 std::optional<std::string> ReadMachineState(const std::string& name) {
     const fs::path file = StateFolder() / name;

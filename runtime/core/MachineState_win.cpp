@@ -8,10 +8,6 @@ const std::string StateKey = "Software\\Quarvel\\State";
 
 } // namespace
 
-std::string MachineStateLocation(const std::string& name) {
-    return "HKEY_CURRENT_USER\\" + RegistrySubKey(StateKey) + "\\" + name;
-}
-
 std::optional<std::string> ReadMachineState(const std::string& name) {
     TRegIniFile key(StateKey);
     if (!key.ReadValue(name))

@@ -2,6 +2,7 @@
 
 #include "StringList.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <span>
 #include <system_error>
@@ -13,7 +14,9 @@
 #else
 #include <dirent.h>
 #include <fnmatch.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #endif
@@ -21,6 +24,18 @@
 #include <unordered_map>
 
 namespace fs = std::filesystem;
+
+std::string HomeFolder() {
+#ifdef _WIN32
+    const char* home = std::getenv("USERPROFILE");
+#else
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0')
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+            home = pw->pw_dir;
+#endif
+    return home && *home ? std::string(home) : std::string(".");
+}
 
 bool IsPathSeparator(char c) noexcept {
 #ifdef _WIN32

@@ -34,6 +34,10 @@ bool HasWindowsForm(std::string_view path) noexcept;
 std::optional<std::string> RelocatePath(std::string_view path, std::string_view from,
                                         std::string_view to);
 
+// The user's home folder: $HOME (%USERPROFILE% on Windows), else the account's own; "." when
+// there is none.
+std::string HomeFolder();
+
 // True when the name denotes an existing file (not a folder); false for an empty name.
 bool FileExists(const std::string& path);
 // True when the path names an existing folder; false for an empty path or a file.

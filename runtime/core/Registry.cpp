@@ -16,9 +16,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <pwd.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -33,20 +30,6 @@ std::string Environment(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
 }
-
-std::string HomeFolder() {
-#ifdef _WIN32
-    std::string home = Environment("USERPROFILE");
-    return home.empty() ? std::string(".") : home;
-#else
-    std::string home = Environment("HOME");
-    if (home.empty())
-        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
-            home = pw->pw_dir;
-    return home.empty() ? std::string(".") : home;
-#endif
-}
-
 
 std::string InvalidDataType(const std::string& name) {
     return "Invalid data type for '" + name + "'";
