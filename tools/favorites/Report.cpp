@@ -25,6 +25,13 @@ Json ItemJson(const TTreeItem& item) {
     return json;
 }
 
+Json ItemJson(const TTreeItem& item, TExistence& existence) {
+    Json json = ItemJson(item);
+    if (const std::optional<bool> exists = existence.Exists(item.Type, item.Path))
+        json["exists"] = *exists;
+    return json;
+}
+
 void WriteJson(const Json& json) {
     TOutput out;
     out << json.dump(2) << "\n";
@@ -49,9 +56,7 @@ void WriteTreeJson(TFavoriteItems& items) {
     WalkTree(
         items, 0,
         [&](const TTreeItem& item) {
-            Json& added = open.back()->emplace_back(ItemJson(item));
-            if (const std::optional<bool> exists = existence.Exists(item.Type, item.Path))
-                added["exists"] = *exists;
+            Json& added = open.back()->emplace_back(ItemJson(item, existence));
             if (item.Type == fitGroup)
                 open.push_back(&(added["children"] = Json::array()));
         },

@@ -13,6 +13,8 @@ using Json = nlohmann::ordered_json;
 std::string Text(std::string_view bytes);
 // An item's id, kind, type code, alias and path.
 Json ItemJson(const TTreeItem& item);
+// The same, and whether its file or folder exists (no "exists" for a group).
+Json ItemJson(const TTreeItem& item, TExistence& existence);
 // The document, indented, on standard output.
 void WriteJson(const Json& json);
 

@@ -253,4 +253,13 @@ std::string Counts(const TFavoriteItems& items) {
 // The exit status of a failure: 1, or what the running command says.
 int gFailureStatus = 1;
 
+std::string ItemLine(const TTreeItem& item, TExistence& existence) {
+    std::string line = ItemLabel(item.Type, item.Alias, item.Id);
+    if (!item.Path.empty())
+        (line += ' ') += item.Path;
+    if (existence.Missing(item.Type, item.Path))
+        line += " [missing]";
+    return line;
+}
+
 } // namespace tool

@@ -97,6 +97,10 @@ struct TTreeItem {
     std::string_view Alias;
 };
 
+// An item as list shows it: its label, its path, and " [missing]" when its file or folder
+// does not exist.
+std::string ItemLine(const TTreeItem& item, TExistence& existence);
+
 // Calls enter(item) for every item under group `id`, depth first in position order; a group's
 // members come between enter and leave(item) of the group (the store's walk and loop guard).
 template <class Enter, class Leave>

@@ -46,22 +46,16 @@ int Run(const Args& args) {
     TOutput out;
     for (const int index : found) {
         const TFindCandidate& c = finder.Candidates()[index];
-        const std::optional<bool> exists = existence.Exists(c.Type, c.Path);
+        const TTreeItem item{c.Type, c.Id, 0, c.Path, c.Alias};
         if (json) {
-            Json& match = matches.emplace_back(ItemJson({c.Type, c.Id, 0, c.Path, c.Alias}));
-            if (exists)
-                match["exists"] = *exists;
+            Json& match = matches.emplace_back(ItemJson(item, existence));
             Json& groups = match["groups"] = Json::array();
             for (const std::string& group : c.Groups)
                 groups.push_back(Text(group));
             continue;
         }
         // The line list shows for the favorite, then where it is: the finder matches there too.
-        out << ItemLabel(c.Type, c.Alias, c.Id);
-        if (!c.Path.empty())
-            out << " " << c.Path;
-        if (exists == false)
-            out << " [missing]";
+        out << ItemLine(item, existence);
         for (std::size_t g = 0; g < c.Groups.size(); ++g)
             out << (g ? "/" : " [in ") << c.Groups[g];
         out << (c.Groups.empty() ? "\n" : "]\n");

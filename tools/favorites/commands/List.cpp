@@ -26,14 +26,9 @@ int Run(const Args& args) {
         items, 0,
         [&](const TTreeItem& item) {
             // Each with its id, which add --parent, remove, rename and move take.
-            out << std::string(2 * depth, ' ') << ItemLabel(item.Type, item.Alias, item.Id);
-            if (!item.Path.empty())
-                out << " " << item.Path;
+            out << std::string(2 * depth, ' ') << ItemLine(item, existence) << "\n";
             if (item.Type == fitGroup)
                 ++depth;
-            if (existence.Missing(item.Type, item.Path))
-                out << " [missing]";
-            out << "\n";
         },
         [&](const TTreeItem&) { --depth; });
     out.Flush();
