@@ -14,6 +14,7 @@
 #include "Modal.h"
 #include "Paths.h"
 #include "RegistryWatcher.h"
+#include "TextBytes.h"
 
 #include <QString>
 #include <QTimer>
@@ -48,7 +49,8 @@ std::string StoredValueName(const TFavoriteItems& items) {
 }
 
 void ShowError(const std::string& text) {
-    ui::ShowErrorBox(QString::fromStdString(text));
+    // Messages carry records' text, in the records' code page.
+    ui::ShowErrorBox(ui::ReadableText(ui::QStringFromBytes(text)));
 }
 
 // "&0 " ... "&9 ", "&A " ... "&Z ", then nothing.
@@ -330,11 +332,11 @@ void TFavoriteExpert::OpenFavorite(const std::string& record) {
         if (FavOpenDialog == nullptr)
             throw Exception("The Favorite unit is not initialised");
         // The filter index stays as the user left it last time.
-        FavOpenDialog->initialDir = QString::fromStdString(path);
+        FavOpenDialog->initialDir = ui::QStringFromBytes(path);
         FavOpenDialog->fileName.clear();
         if (!ui::Modal().OpenFile(nullptr, *FavOpenDialog))
             return;
-        const std::string chosen = FavOpenDialog->fileName.toStdString();
+        const std::string chosen = ui::BytesFromQString(FavOpenDialog->fileName);
         if (SameText(ExtractFileExt(chosen), ".DPR"))
             Host().HostOpenProject(chosen);
         else

@@ -1,6 +1,7 @@
 #include "IdeWindow.h"
 
 #include "QtHostMenu.h"
+#include "TextBytes.h"
 
 #include <QAction>
 #include <QDir>
@@ -164,28 +165,29 @@ std::unique_ptr<TIMainMenuIntf> QtToolServices::HostGetMainMenu() {
     return std::make_unique<QtMainMenu>(FWindow.menuBar());
 }
 
-// The IDE names files in the platform's own spelling (C:\\Apps\\Sample.dpr on Windows).
+// The IDE names files in the platform's own spelling (C:\\Apps\\Sample.dpr on Windows), in
+// the records' code page (the ANSI one on Windows).
 std::string QtToolServices::HostGetProjectName() {
-    return QDir::toNativeSeparators(FWindow.ProjectName()).toStdString();
+    return ui::BytesFromQString(QDir::toNativeSeparators(FWindow.ProjectName()));
 }
 
 std::string QtToolServices::HostGetCurrentFile() {
-    return QDir::toNativeSeparators(FWindow.CurrentFile()).toStdString();
+    return ui::BytesFromQString(QDir::toNativeSeparators(FWindow.CurrentFile()));
 }
 
 bool QtToolServices::HostIsFileOpen(const std::string& fileName) {
-    return FWindow.IsFileOpen(QString::fromStdString(fileName));
+    return FWindow.IsFileOpen(ui::QStringFromBytes(fileName));
 }
 
 bool QtToolServices::HostOpenProject(const std::string& fileName) {
-    return FWindow.OpenProject(QString::fromStdString(fileName));
+    return FWindow.OpenProject(ui::QStringFromBytes(fileName));
 }
 
 bool QtToolServices::HostOpenFile(const std::string& fileName) {
-    return FWindow.OpenFile(QString::fromStdString(fileName));
+    return FWindow.OpenFile(ui::QStringFromBytes(fileName));
 }
 
 void QtToolServices::HostShowStatus(const std::string& text) {
     // For a minute, then the project's name shows again.
-    FWindow.statusBar()->showMessage(QString::fromStdString(text), 60000);
+    FWindow.statusBar()->showMessage(ui::ReadableText(ui::QStringFromBytes(text)), 60000);
 }

@@ -1,6 +1,7 @@
 #include "QtHostMenu.h"
 
 #include "Modal.h"
+#include "TextBytes.h"
 
 #include <QAction>
 #include <QActionEvent>
@@ -17,7 +18,7 @@ bool RunGuarded(const std::function<void()>& call, QString* error) {
         call();
         return true;
     } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
+        message = ui::ReadableText(ui::QStringFromBytes(e.what()));
     } catch (...) {
         message = QStringLiteral("An unknown error occurred in the add-in.");
     }
@@ -140,7 +141,8 @@ QtMenuItem::MenuInsertItem(int index, const std::string& caption, const std::str
         throw std::out_of_range("Menu index out of bounds (" + std::to_string(index) + ")");
     QAction* before = index < actions.size() ? actions[index] : nullptr;
 
-    const QString text = QString::fromStdString(caption);
+    // Captions hold favorites' names, in the records' code page.
+    const QString text = ui::ReadableText(ui::QStringFromBytes(caption));
     const QString objectName = QString::fromStdString(name);
     QAction* action = nullptr;
     if (target == FBar) {
@@ -158,7 +160,7 @@ QtMenuItem::MenuInsertItem(int index, const std::string& caption, const std::str
     }
     action->setObjectName(objectName);
     if (!hint.empty())
-        action->setToolTip(QString::fromStdString(hint));
+        action->setToolTip(ui::ReadableText(ui::QStringFromBytes(hint)));
     if (const QKeySequence key = KeyOfShortCut(shortCut); !key.isEmpty())
         action->setShortcut(key);
     ApplyFlags(action, flags);
@@ -197,7 +199,7 @@ std::string QtMenuItem::MenuGetName() {
 std::string QtMenuItem::MenuGetCaption() {
     if (!FAction)
         return {};
-    return FAction->isSeparator() ? std::string("-") : FAction->text().toStdString();
+    return FAction->isSeparator() ? std::string("-") : ui::BytesFromQString(FAction->text());
 }
 
 bool QtMenuItem::MenuDestroyItem() {

@@ -267,6 +267,12 @@ void TAddToFavoritesWnd::FormShow() {
 bool TAddToFavoritesWnd::FormCloseQuery(int result) {
     if (result != ui::mrOk)
         return true;
+    // Text the records cannot hold is refused first: it names no file that could be tested.
+    const bool groupTyped = rdoGroup->isChecked() && cmbGroup->currentIndex() != GroupSelectedFiles;
+    for (QLineEdit* edit :
+         {rdoItem->isChecked() ? edtItem : nullptr, groupTyped ? edtGroup : nullptr, edtAlias})
+        if (edit && !Storable(edit->text(), edit))
+            return false;
     const std::string item = S(edtItem->text());
     const std::string group = S(edtGroup->text());
     const bool itemFile = rdoItem->isChecked() && cmbItem->currentIndex() == ItemFile;
@@ -304,9 +310,18 @@ bool TAddToFavoritesWnd::FormCloseQuery(int result) {
 }
 
 bool TAddToFavoritesWnd::Refuse(std::string_view message, QWidget* control) {
-    ui::ShowErrorBox(Q(message), 0, this);
+    return Refuse(Q(message), control);
+}
+
+bool TAddToFavoritesWnd::Refuse(const QString& message, QWidget* control) {
+    ui::ShowErrorBox(message, 0, this);
     control->setFocus(Qt::OtherFocusReason);
     return false;
+}
+
+bool TAddToFavoritesWnd::Storable(const QString& text, QWidget* control) {
+    const QString refusal = ui::UnstorableTextMessage(text);
+    return refusal.isEmpty() || Refuse(refusal, control);
 }
 
 void TAddToFavoritesWnd::FormDestroy() {
@@ -368,7 +383,9 @@ void TAddToFavoritesWnd::btnItemClick() {
 void TAddToFavoritesWnd::btnGroupClick() {
     if (cmbGroup->currentIndex() == GroupSelectedFiles) {
         dlgOpenFile.options.allowMultiSelect = true;
-        if (ui::Modal().OpenFile(this, dlgOpenFile)) {
+        if (ui::Modal().OpenFile(this, dlgOpenFile) &&
+            std::ranges::all_of(dlgOpenFile.files,
+                                [this](const QString& file) { return Storable(file, btnGroup); })) {
             FSelectedFiles.Clear();
             for (const QString& file : dlgOpenFile.files)
                 FSelectedFiles.Add(S(file));

@@ -70,6 +70,9 @@ private:
     void AdjustAlias();
     // Shows message, gives the focus to control and refuses the close.
     bool Refuse(std::string_view message, QWidget* control);
+    bool Refuse(const QString& message, QWidget* control);
+    // False, after saying so, when the text holds a character the records cannot hold.
+    bool Storable(const QString& text, QWidget* control);
 
     std::string FProjectName;
     std::string FCurrentFile;

@@ -393,7 +393,15 @@ void TEditFavoritesWnd::EndEdit() {
     grdItems->SetEditorMode(false);
 }
 
-void TEditFavoritesWnd::grdItemsSetEditText(int, int row, const QString& text) {
+void TEditFavoritesWnd::grdItemsSetEditText(int col, int row, const QString& text) {
+    // A character the records cannot hold is taken out as it is typed, and then refused:
+    // the box takes the focus, and the editor gives the cell what it holds by then.
+    if (const QString refusal = ui::UnstorableTextMessage(text); !refusal.isEmpty()) {
+        grdItems->SetCell(col, row, ui::StorableText(text));
+        grdItemsSetEditText(col, row, grdItems->Cell(col, row));
+        ui::ShowErrorBox(refusal, 0, this);
+        return;
+    }
     const std::string record = RowRecord(row);
     if (TRecordView(record).Type() != fitGroup)
         return;
@@ -466,6 +474,11 @@ void TEditFavoritesWnd::btnEditClick(QObject*) {
         dlgOpenFile.fileName = Text(path);
         if (!ui::Modal().OpenFile(this, dlgOpenFile))
             return;
+        if (const QString refusal = ui::UnstorableTextMessage(dlgOpenFile.fileName);
+            !refusal.isEmpty()) {
+            ui::ShowErrorBox(refusal, 0, this);
+            return;
+        }
         path = ui::BytesFromQString(dlgOpenFile.fileName);
     } else {
         return;

@@ -1,5 +1,6 @@
 #include "Paths.h"
 
+#include "CodePage.h"
 #include "StringList.h"
 
 #include <cstdlib>
@@ -58,7 +59,7 @@ namespace {
 // does; off Windows a leading '.' marks a hidden file.
 bool IsHidden([[maybe_unused]] const std::string& folder, [[maybe_unused]] const std::string& name) {
 #ifdef _WIN32
-    const DWORD attr = GetFileAttributesA((folder + name).c_str());
+    const DWORD attr = GetFileAttributesW(FileSystemPath(folder + name).c_str());
     return attr == INVALID_FILE_ATTRIBUTES ||
            (attr & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
 #else
@@ -182,7 +183,7 @@ bool FileExists(const std::string& path) {
         return false;
 #endif
     std::error_code ec;
-    const fs::file_status st = fs::status(fs::path(path), ec);
+    const fs::file_status st = fs::status(FileSystemPath(path), ec);
     return !ec && fs::exists(st) && !fs::is_directory(st);
 }
 
@@ -190,7 +191,7 @@ bool DirectoryExists(const std::string& path) {
     if (path.empty())
         return false;
 #ifdef _WIN32
-    const DWORD attr = GetFileAttributesA(path.c_str());
+    const DWORD attr = GetFileAttributesW(FileSystemPath(path).c_str());
     return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
 #else
     std::error_code ec;
@@ -206,7 +207,8 @@ bool SameFile(const std::string& a, const std::string& b) {
     };
     const auto id = [](const std::string& path) {
         TId result;
-        const HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        const HANDLE h = CreateFileW(FileSystemPath(path).c_str(), 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             result.Found = GetFileInformationByHandle(h, &result.Info) != 0;
@@ -337,18 +339,19 @@ std::vector<std::string> FindFiles(const std::string& folder,
     // The folder is read once; each mask then goes over its plain files in directory order.
     std::vector<std::string> names;
     std::error_code ec;
-    fs::directory_iterator it(fs::path(folder), ec);
+    fs::directory_iterator it(FileSystemPath(folder), ec);
     if (ec)
         return {};
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec)
             break;
-        std::string name = it->path().filename().string();
-        if (name.empty() || IsHidden(folder, name))
+        // A name the records' code page cannot hold could not be stored.
+        std::optional<std::string> name = RecordTextOfPath(it->path().filename());
+        if (!name || name->empty() || IsHidden(folder, *name))
             continue;
         std::error_code sec;
         if (it->is_regular_file(sec) && !sec)
-            names.push_back(std::move(name));
+            names.push_back(std::move(*name));
     }
     std::vector<std::string> result;
     for (const std::string_view mask : masks)

@@ -70,7 +70,7 @@ private:
 bool MatchesMask(std::string_view name, std::string_view mask);
 // Plain files (not folders, not hidden) directly inside folder whose names match mask, as
 // full paths made of folder and name; in directory order. A folder that cannot be read
-// gives nothing.
+// gives nothing; a name the records' code page cannot hold (on Windows) is left out.
 std::vector<std::string> FindFiles(const std::string& folder, std::string_view mask);
 // The same for several masks, mask by mask, reading the folder once.
 std::vector<std::string> FindFiles(const std::string& folder,

@@ -21,6 +21,11 @@ bool BrowseForFolder(std::string& folder, const std::string& prompt) {
     QString chosen = ui::QStringFromBytes(folder);
     if (!ui::Modal().BrowseFolder(chosen, ui::QStringFromBytes(prompt)))
         return false;
+    // A folder whose name the records cannot hold is not taken.
+    if (const QString refusal = ui::UnstorableTextMessage(chosen); !refusal.isEmpty()) {
+        ui::ShowErrorBox(refusal);
+        return false;
+    }
     folder = ui::BytesFromQString(chosen);
     return true;
 }

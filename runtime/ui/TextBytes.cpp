@@ -1,5 +1,6 @@
 #include "TextBytes.h"
 
+#include "CodePage.h"
 #include "Utf8.h"
 
 namespace ui {
@@ -12,9 +13,23 @@ bool IsKeptByte(char16_t unit) {
     return unit >= KeptByteBase + 0x80 && unit <= KeptByteBase + 0xFF;
 }
 
+// A kept byte is a lone surrogate: the same unit after a high surrogate ends a pair.
+bool IsKeptByteAt(std::u16string_view units, std::size_t i) {
+    return IsKeptByte(units[i]) && !(i > 0 && QChar::isHighSurrogate(units[i - 1]));
+}
+
+std::u16string_view Units(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.constData()),
+            static_cast<std::size_t>(text.size())};
+}
+
 } // namespace
 
 QString QStringFromBytes(std::string_view bytes) {
+    // Records in the ANSI code page (Windows) read through it; bytes it cannot read back are
+    // kept one by one below.
+    if (const std::optional<std::u16string> ansi = Utf16FromAnsi(bytes))
+        return QString::fromStdU16String(*ansi);
     // Written unit by unit into a buffer of the largest size needed (one unit per byte at
     // most), not a string per character: grids fill thousands of cells through here.
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
@@ -46,23 +61,46 @@ QString QStringFromBytes(std::string_view bytes) {
 }
 
 std::string BytesFromQString(const QString& text) {
+    // Runs of text go to the records' code page; kept bytes go back as they were.
+    const std::u16string_view units = Units(text);
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text.at(i).unicode();
-        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
-            QChar::isLowSurrogate(text.at(i + 1).unicode())) {
-            AppendUtf8(bytes, QChar::surrogateToUcs4(unit, text.at(i + 1).unicode()));
-            ++i;
-        } else if (IsKeptByte(unit)) {
-            bytes.push_back(static_cast<char>(unit - KeptByteBase));
-        } else if (QChar::isSurrogate(unit)) {
-            AppendUtf8(bytes, QChar::ReplacementCharacter);
-        } else {
-            AppendUtf8(bytes, unit);
-        }
+    bytes.reserve(units.size());
+    std::size_t run = 0;
+    for (std::size_t i = 0; i <= units.size(); ++i) {
+        if (i < units.size() && !IsKeptByteAt(units, i))
+            continue;
+        bytes += RecordTextFromUtf16(units.substr(run, i - run));
+        if (i < units.size())
+            bytes.push_back(static_cast<char>(units[i] - KeptByteBase));
+        run = i + 1;
     }
     return bytes;
+}
+
+QString UnstorableTextMessage(const QString& text) {
+    // Kept bytes are stored as they came; only the rest must fit the code page.
+    const std::u16string_view units = Units(text);
+    std::u16string typed;
+    for (std::size_t i = 0; i < units.size(); ++i)
+        if (!IsKeptByteAt(units, i))
+            typed.push_back(units[i]);
+    const std::optional<char32_t> c = UnstorableCharacter(typed);
+    if (!c)
+        return {};
+    const char32_t shown[] = {*c, 0};
+    return QString::fromStdString(UnstorableMessage(*c, QString::fromUcs4(shown, 1).toStdString()));
+}
+
+QString StorableText(const QString& text) {
+    QString kept;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString c = text.mid(i, n);
+        if (UnstorableTextMessage(c).isEmpty())
+            kept += c;
+        i += n - 1;
+    }
+    return kept;
 }
 
 QString ReadableText(const QString& text) {
@@ -71,12 +109,13 @@ QString ReadableText(const QString& text) {
         0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
         0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    const std::u16string_view units = Units(text);
     QString readable = text;
-    for (QChar& c : readable) {
-        if (!IsKeptByte(c.unicode()))
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (!IsKeptByteAt(units, i))
             continue;
-        const char16_t byte = c.unicode() - KeptByteBase;
-        c = QChar(byte < 0xA0 ? High[byte - 0x80] : byte);
+        const char16_t byte = units[i] - KeptByteBase;
+        readable[static_cast<qsizetype>(i)] = QChar(byte < 0xA0 ? High[byte - 0x80] : byte);
     }
     return readable;
 }

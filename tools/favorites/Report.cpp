@@ -1,10 +1,10 @@
 // Reports over the tree: whether favorites exist, and the JSON form of the tree that list and
 // check write.
+#include "CodePage.h"
 #include "FavConsts.h"
 #include "FavRecovery.h"
 #include "Paths.h"
 #include "Report.h"
-#include "Utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,7 +12,7 @@ namespace tool {
 
 // JSON strings are UTF-8; records written on Windows hold 8-bit text.
 std::string Text(std::string_view bytes) {
-    return Utf8FromBytes(bytes);
+    return Utf8FromRecordText(bytes);
 }
 
 Json ItemJson(const TTreeItem& item) {
@@ -33,7 +33,8 @@ Json ItemJson(const TTreeItem& item, TExistence& existence) {
 }
 
 void WriteJson(const Json& json) {
-    TOutput out;
+    // JSON is UTF-8 whatever the console shows.
+    TOutput out(true);
     out << json.dump(2) << "\n";
     out.Flush();
 }

@@ -1,5 +1,6 @@
 // What the tool's commands share: standard input and output, loading and saving the stored
 // favorites with the notes a save leaves, and the reading of arguments.
+#include "CodePage.h"
 #include "Exception.h"
 #include "FavConsts.h"
 #include "FavRecovery.h"
@@ -84,7 +85,8 @@ void WriteStdout(const void* data, std::size_t size) {
 }
 
 void WriteStdout(std::string_view text) {
-    WriteStdout(text.data(), text.size());
+    const std::string shown = ConsoleText(text);
+    WriteStdout(shown.data(), shown.size());
 }
 
 std::int32_t ParseInt(std::string_view text, const std::string& what) {

@@ -29,7 +29,10 @@ public:
 
 using Args = std::vector<std::string>;
 
+// Text for the reader, in the records' code page: shown in the console's code page.
 void WriteStdout(std::string_view text);
+// Bytes as they are.
+void WriteStdout(const void* data, std::size_t size);
 std::int32_t ParseInt(std::string_view text, const std::string& what);
 // Refuses a word the command has no place for: "add: unexpected argument "x"".
 [[noreturn]] void UnexpectedArgument(std::string_view command, const std::string& word);
@@ -55,10 +58,11 @@ extern int gFailureStatus;
 void Report(const TSaveReport& report);
 
 // Standard output through a buffer: a long listing goes out in a few large writes. What
-// is not flushed when it goes is dropped.
+// is not flushed when it goes is dropped. Text by default; `bytes` for what a program reads
+// back as it is (JSON in UTF-8, decoded records).
 class TOutput {
 public:
-    TOutput() { FBuffer.reserve(Capacity); }
+    explicit TOutput(bool bytes = false) : FBytes(bytes) { FBuffer.reserve(Capacity); }
     TOutput(const TOutput&) = delete;
     TOutput& operator=(const TOutput&) = delete;
     TOutput& operator<<(std::string_view text) {
@@ -68,12 +72,16 @@ public:
         return *this;
     }
     void Flush() {
-        WriteStdout(FBuffer);
+        if (FBytes)
+            WriteStdout(FBuffer.data(), FBuffer.size());
+        else
+            WriteStdout(FBuffer);
         FBuffer.clear();
     }
 
 private:
     static constexpr std::size_t Capacity = 1 << 16;
+    bool FBytes;
     std::string FBuffer;
 };
 
@@ -119,7 +127,6 @@ void WriteTreeJson(TFavoriteItems& items);
 // Standard input: all of it, or its lines without their line ends.
 std::vector<std::uint8_t> ReadStdin();
 std::vector<std::string> ReadStdinLines();
-void WriteStdout(const void* data, std::size_t size);
 // The program was started with standard output closed.
 extern bool gStdoutClosed;
 // The command's change is stored.

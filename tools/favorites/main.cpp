@@ -3,6 +3,7 @@
 // between machines as .reg files, and their stored bytes inspected. This file reads the
 // options that come before the command and hands the rest to the command's row in the table
 // (Command.h, commands/).
+#include "CodePage.h"
 #include "Command.h"
 #include "Registry.h"
 #include "StandardStreams.h"
@@ -77,7 +78,7 @@ int Fail(const std::exception& e) {
     for (char& c : message)
         if (c == '\n' || c == '\r')
             c = ' ';
-    std::fprintf(stderr, "favorites: %s\n", message.c_str());
+    std::fprintf(stderr, "favorites: %s\n", ConsoleText(message).c_str());
     return gFailureStatus;
 }
 
@@ -92,13 +93,13 @@ int main(int argc, char** argv) {
 #endif
     tool::gStdoutClosed = (ReserveClosedStandardStreams() & 2u) != 0;
     try {
-        return tool::Run(tool::Args(argv + 1, argv + argc));
+        return tool::Run(ProgramArguments(argc, argv));
     } catch (const tool::OutputError& e) {
         if (!tool::gChangeStored)
             return tool::Fail(e);
         // Failing now would make a script that retries store the change twice.
         std::fprintf(stderr, "favorites: the change is stored, but its confirmation was not "
-                             "printed (%s)\n", e.what());
+                             "printed (%s)\n", ConsoleText(e.what()).c_str());
         return 0;
     } catch (const std::exception& e) {
         return tool::Fail(e);

@@ -16,7 +16,8 @@ int Run(const Args& args) {
     } catch (const EReadError& e) {
         throw ToolError("decode: standard input cannot be read: " + e.Message());
     }
-    TOutput out;
+    // Bytes: encode takes them back as they are.
+    TOutput out(true);
     out << std::to_string(value.LastID.value_or(0)) << "\n";
     if (value.Items)
         for (const std::string_view record : *value.Items)

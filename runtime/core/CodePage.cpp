@@ -1,0 +1,14 @@
+#include "CodePage.h"
+
+#include "Utf8.h"
+
+#include <cstdio>
+
+std::string UnstorableMessage(char32_t c, std::string_view shown) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    const std::string named =
+        shown.empty() ? std::string(code) : "\"" + std::string(shown) + "\" (" + code + ")";
+    return "The character " + named + " cannot be stored: favorites hold only the characters " +
+           "of this system's code page (" + std::to_string(RecordCodePage()) + ").";
+}

@@ -1,0 +1,51 @@
+// Off Windows the records' text is UTF-8 and every character fits.
+#include "CodePage.h"
+
+#include "Utf8.h"
+
+unsigned RecordCodePage() {
+    return 65001;
+}
+
+std::optional<std::u16string> Utf16FromAnsi(std::string_view) {
+    return std::nullopt;
+}
+
+std::optional<char32_t> UnstorableCharacter(std::u16string_view) {
+    return std::nullopt;
+}
+
+std::string RecordTextFromUtf16(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        const bool high = c >= 0xD800 && c < 0xDC00;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD; // a lone surrogate has no UTF-8
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+std::string Utf8FromRecordText(std::string_view bytes) {
+    return Utf8FromBytes(bytes);
+}
+
+std::string ConsoleText(std::string_view bytes) {
+    return std::string(bytes);
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::filesystem::path FileSystemPath(const std::string& path) {
+    return std::filesystem::path(path);
+}
+
+std::optional<std::string> RecordTextOfPath(const std::filesystem::path& path) {
+    return path.string();
+}
