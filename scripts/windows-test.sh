@@ -19,7 +19,17 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $SUDO dpkg --add-architecture i386
 fi
 scripts/install-deps.sh g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 \
-    xdotool imagemagick
+    xdotool imagemagick locales
+
+# Wine takes the Windows code pages from the locale: en_US.UTF-8 gives ANSI Windows-1252, the
+# code page the tests with accented names are written for. glibc must have the locale made:
+# under one it lacks, Wine strips the high bit of every argument.
+if ! locale -a 2>/dev/null | grep -qix 'en_US.utf-\?8'; then
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    $SUDO localedef -i en_US -f UTF-8 en_US.UTF-8
+fi
+export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
 
 QUENDLE_QT_WINDOWS=$(scripts/build-qt-windows.sh | tail -n 1)
 export QUENDLE_QT_WINDOWS

@@ -26,6 +26,12 @@
 
 namespace fs = std::filesystem;
 
+std::string AbsolutePath(const std::string& path) {
+    const fs::path full = fs::absolute(FileSystemPath(path)).lexically_normal();
+    // What the code page cannot hold came from the current folder; the path is kept then.
+    return RecordTextOfPath(full).value_or(path);
+}
+
 std::string HomeFolder() {
 #ifdef _WIN32
     const char* home = std::getenv("USERPROFILE");

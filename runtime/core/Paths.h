@@ -34,6 +34,10 @@ bool HasWindowsForm(std::string_view path) noexcept;
 std::optional<std::string> RelocatePath(std::string_view path, std::string_view from,
                                         std::string_view to);
 
+// The path made full (from the current folder) and normal (no "." or ".." components), in
+// the records' code page; raises std::filesystem::filesystem_error when it cannot be made full.
+std::string AbsolutePath(const std::string& path);
+
 // The user's home folder: $HOME (%USERPROFILE% on Windows), else the account's own; "." when
 // there is none.
 std::string HomeFolder();

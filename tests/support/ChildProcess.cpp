@@ -46,9 +46,9 @@ std::int64_t ThisProcessId() {
 // A folder of the child's own for its standard streams.
 fs::path OwnFiles() {
     static std::atomic<int> count{0};
-    const fs::path folder = fs::temp_directory_path() /
-                            ("child-" + std::to_string(ThisProcessId()) + "-" +
-                             std::to_string(++count));
+    const fs::path folder =
+        fs::temp_directory_path() /
+        ("child-" + std::to_string(ThisProcessId()) + "-" + std::to_string(++count));
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder / "io";
@@ -147,16 +147,27 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, StartOptions op
         for (std::size_t i = 1; i < argv.size(); ++i)
             line += " " + QuoteArgument(argv[i]);
         std::string environment = EnvironmentBlock(options.env);
-        STARTUPINFOA si{};
+        const auto wide = [&](const std::string& text) {
+            const UINT codePage = options.utf8Arguments ? CP_UTF8 : CP_ACP;
+            const int size = static_cast<int>(text.size()) + 1;
+            std::wstring result(static_cast<std::size_t>(MultiByteToWideChar(
+                                    codePage, 0, text.c_str(), size, nullptr, 0)),
+                                L'\0');
+            MultiByteToWideChar(codePage, 0, text.c_str(), size, result.data(),
+                                static_cast<int>(result.size()));
+            return result;
+        };
+        std::wstring wideLine = wide(line);
+        STARTUPINFOW si{};
         si.cb = sizeof si;
         si.dwFlags = STARTF_USESTDHANDLES;
         si.hStdInput = handles[0];
         si.hStdOutput = handles[1];
         si.hStdError = handles[2];
         PROCESS_INFORMATION pi{};
-        started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                                 environment.empty() ? nullptr : environment.data(), nullptr, &si,
-                                 &pi);
+        started =
+            CreateProcessW(wide(program).c_str(), wideLine.data(), nullptr, nullptr, TRUE, 0,
+                           environment.empty() ? nullptr : environment.data(), nullptr, &si, &pi);
         failure = GetLastError();
         if (started) {
             CloseHandle(pi.hThread);
@@ -262,7 +273,8 @@ bool ChildProcess::Running() {
 
 bool ChildProcess::Wait(std::chrono::milliseconds bound) {
 #ifdef _WIN32
-    if (FProcess && WaitForSingleObject(FProcess, static_cast<DWORD>(bound.count())) == WAIT_OBJECT_0)
+    if (FProcess &&
+        WaitForSingleObject(FProcess, static_cast<DWORD>(bound.count())) == WAIT_OBJECT_0)
         Reap(true);
     return !Running();
 #else

@@ -25,6 +25,9 @@ struct StartOptions {
     // Standard output and error go to `output`.out and `output`.err, which stay for a look;
     // empty: files of the child's own, removed with it.
     std::filesystem::path output{};
+    // On Windows: the arguments are UTF-8, passed on in the wide command line (text the ANSI
+    // code page lacks reaches the child that way only); else they are in the ANSI code page.
+    bool utf8Arguments = false;
 };
 
 struct RunResult {

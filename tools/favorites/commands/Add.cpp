@@ -46,10 +46,11 @@ int Run(const Args& args) {
     if (!folder && !FileExists(path))
         throw ToolError("add: \"" + path + "\" does not exist");
     // Favorites are opened later from anywhere, so they hold absolute paths.
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    if (!ec)
-        path = absolute.lexically_normal().string();
+    try {
+        path = AbsolutePath(path);
+    } catch (const std::filesystem::filesystem_error&) {
+        // Kept as given: it names an existing file all the same.
+    }
     if (path.find('|') != std::string::npos)
         throw ToolError("add: the full path \"" + path + "\" contains '|'");
     if (!haveAlias)

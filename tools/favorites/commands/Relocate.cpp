@@ -22,11 +22,12 @@ std::string FullFolder(const std::string& folder, const std::string& name) {
         throw ToolError("relocate: " + name + " must name a folder");
     std::string full = folder;
     if (folder.find_first_of("/\\") != 0 && !HasWindowsForm(folder)) {
-        std::error_code ec;
-        full = std::filesystem::absolute(folder, ec).lexically_normal().string();
-        if (ec)
+        try {
+            full = AbsolutePath(folder);
+        } catch (const std::filesystem::filesystem_error& e) {
             throw ToolError("relocate: cannot make \"" + folder +
-                            "\" a full path: " + ec.message());
+                            "\" a full path: " + e.code().message());
+        }
     }
     CheckOneLine(full, "relocate", "folder " + name);
     return full;
