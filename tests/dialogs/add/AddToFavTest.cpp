@@ -1,4 +1,5 @@
 // The Add To Favorites dialog and the add request it makes, driven through the scripted seam.
+#include "AccentedNames.h"
 #include "AddToFav.h"
 #include "AddToFavoritesWnd.h"
 #include "Exception.h"
@@ -122,7 +123,14 @@ protected:
         if (in.alias) {
             wnd.edtAlias->selectAll();
             QTest::keyClick(wnd.edtAlias, Qt::Key_Delete);
-            QTest::keyClicks(wnd.edtAlias, *in.alias);
+            // keyClicks knows keys of ASCII only; other characters come as typed text.
+            for (const QChar c : *in.alias) {
+                if (c.unicode() < 0x80)
+                    QTest::keyClick(wnd.edtAlias, c.toLatin1());
+                else
+                    QTest::sendKeyEvent(QTest::Click, wnd.edtAlias, Qt::Key_unknown, QString(c),
+                                        Qt::NoModifier);
+            }
         }
         if (!in.chosen.isEmpty() || !in.folder.isEmpty()) {
             QStringList chosen;
@@ -632,4 +640,80 @@ TEST_F(AddToFavTest, NamesKeepTheirBytes) {
     std::ofstream(project) << "program Cafe;";
     const auto request = Run({project, ""}, [](TAddToFavoritesWnd& wnd) { return ClickOk(wnd); });
     EXPECT_EQ(Lines(request), (std::vector<std::string>{"0", "Caf\xE9.dpr", project}));
+}
+
+// Accented names typed, chosen or found in a folder reach the request in the records' code
+// page (ANSI on Windows); a character that code page lacks is refused by name, with nothing
+// taken, wherever it comes from.
+TEST_F(AddToFavTest, AccentedNamesReachTheRequestInTheRecordsCodePage) {
+    testsupport::ExpectTheTestCodePage();
+    const std::filesystem::path top(dir.path().toStdU16String());
+    const testsupport::TAccentedName& cafe = testsupport::AccentedNames[0];
+    const std::string file = testsupport::MakeAccentedFile(top, cafe);
+    const std::string folder = ExtractFilePath(file);
+    const std::string typed = root + cafe.folder + "/" + cafe.file;
+    const std::string alias = testsupport::RecordText(cafe.file);
+    const std::string outside = root + cafe.folder + "/" + testsupport::OutsideTheCodePage;
+    testsupport::MakeNamedFile(top, cafe.folder, testsupport::OutsideTheCodePage);
+#ifdef _WIN32
+    const bool refused = true;
+    // The folder search leaves out the name the code page lacks.
+    const std::vector<std::string> inFolder{"5", testsupport::RecordText(cafe.folder), file};
+#else
+    const bool refused = false;
+    const std::vector<std::string> inFolder{"5", testsupport::RecordText(cafe.folder), file,
+                                            folder + testsupport::OutsideTheCodePage};
+#endif
+    const struct {
+        const char* name;
+        Input input;
+        std::vector<std::string> request; // when nothing is refused
+        const char* focus;                // where a refusal leaves the focus
+    } cases[] = {
+        {"typed file",
+         {.mode = "rdoItem", .edit = typed, .alias = QString::fromUtf8(cafe.file)},
+         {"2", alias, testsupport::RecordText(typed)}},
+        {"chosen file",
+         {.mode = "rdoItem", .chosen = {QString::fromStdString(typed)}},
+         {"2", alias, testsupport::RecordText(typed)}},
+        {"folder's files",
+         {.mode = "rdoGroup", .edit = root + cafe.folder, .alias = QString::fromUtf8(cafe.folder)},
+         inFolder},
+        {"alias outside the code page",
+         {.mode = "rdoItem", .edit = typed, .alias = QString::fromUtf8(testsupport::OutsideTheCodePage)},
+         {"2", testsupport::OutsideTheCodePage, testsupport::RecordText(typed)},
+         "edtAlias"},
+        {"typed file outside the code page",
+         {.mode = "rdoItem", .edit = outside, .alias = QStringLiteral("x")},
+         {"2", "x", outside},
+         "edtItem"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = modal.Errors().size();
+        const bool refuses = refused && c.focus;
+        const auto request = Run({}, [&](TAddToFavoritesWnd& wnd) {
+            Fill(wnd, c.input);
+            const int result = ClickOk(wnd);
+            if (!refuses)
+                return result;
+            EXPECT_EQ(wnd.focusWidget() ? wnd.focusWidget()->objectName() : QString(),
+                      QString::fromLatin1(c.focus));
+            wnd.btnCancel->click();
+            return ScriptedModalInteraction::ResultOf(wnd);
+        });
+        if (!refuses) {
+            std::vector<std::string> expected = Lines(request);
+            if (std::string_view(c.name) == "folder's files")
+                std::sort(expected.begin() + 2, expected.end());
+            EXPECT_EQ(expected, c.request);
+            EXPECT_EQ(modal.Errors().size(), before)
+                << modal.ErrorTexts().join(u'\n').toStdString();
+            continue;
+        }
+        EXPECT_FALSE(request.has_value());
+        ASSERT_EQ(modal.Errors().size(), before + 1);
+        EXPECT_TRUE(modal.Errors().back().text.contains(QStringLiteral("\"О\" (U+041E)")))
+            << modal.Errors().back().text.toStdString();
+    }
 }
