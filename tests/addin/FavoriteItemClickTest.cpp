@@ -172,6 +172,7 @@ TEST_F(FavoriteItemClickTest, AccentedFavoritesShowAndOpen) {
     for (int id = 1; id <= 4; ++id) {
         SCOPED_TRACE(paths[static_cast<std::size_t>(id - 1)]);
         host.opens.clear();
+        host.openFiles.clear(); // the earlier record names the first file again
         const qsizetype errorsBefore = modal.ErrorTexts().size();
         ASSERT_TRUE(host.Click("FavItem_" + std::to_string(id - 1) + "_" + std::to_string(id)));
 #ifndef _WIN32
@@ -181,8 +182,10 @@ TEST_F(FavoriteItemClickTest, AccentedFavoritesShowAndOpen) {
             continue;
         }
 #endif
-        EXPECT_EQ(host.opens, (std::vector<Open>{{Open::File, paths[static_cast<std::size_t>(id - 1)]}}));
-        EXPECT_EQ(modal.ErrorTexts().size(), errorsBefore) << modal.ErrorTexts().join('\n').toStdString();
+        const std::string& path = paths[static_cast<std::size_t>(id - 1)];
+        EXPECT_EQ(host.opens, (std::vector<Open>{{Open::File, path}}));
+        EXPECT_EQ(modal.ErrorTexts().size(), errorsBefore)
+            << modal.ErrorTexts().join('\n').toStdString();
     }
 }
 

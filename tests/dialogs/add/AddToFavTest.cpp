@@ -649,20 +649,24 @@ TEST_F(AddToFavTest, AccentedNamesReachTheRequestInTheRecordsCodePage) {
     testsupport::ExpectTheTestCodePage();
     const std::filesystem::path top(dir.path().toStdU16String());
     const testsupport::TAccentedName& cafe = testsupport::AccentedNames[0];
-    const std::string file = testsupport::MakeAccentedFile(top, cafe);
-    const std::string folder = ExtractFilePath(file);
-    const std::string typed = root + cafe.folder + "/" + cafe.file;
+    testsupport::MakeAccentedFile(top, cafe);
+    const std::string typedFolder = root + cafe.folder;
+    const std::string typed = typedFolder + "/" + cafe.file;
+    // The folder search names its files with the native separator after the folder typed.
+    const std::string found = testsupport::RecordText(typedFolder) + NativeSeparator() +
+                              testsupport::RecordText(cafe.file);
     const std::string alias = testsupport::RecordText(cafe.file);
     const std::string outside = root + cafe.folder + "/" + testsupport::OutsideTheCodePage;
     testsupport::MakeNamedFile(top, cafe.folder, testsupport::OutsideTheCodePage);
 #ifdef _WIN32
     const bool refused = true;
     // The folder search leaves out the name the code page lacks.
-    const std::vector<std::string> inFolder{"5", testsupport::RecordText(cafe.folder), file};
+    const std::vector<std::string> inFolder{"5", testsupport::RecordText(cafe.folder), found};
 #else
     const bool refused = false;
-    const std::vector<std::string> inFolder{"5", testsupport::RecordText(cafe.folder), file,
-                                            folder + testsupport::OutsideTheCodePage};
+    const std::vector<std::string> inFolder{
+        "5", testsupport::RecordText(cafe.folder), found,
+        testsupport::RecordText(typedFolder) + NativeSeparator() + testsupport::OutsideTheCodePage};
 #endif
     const struct {
         const char* name;
@@ -677,10 +681,12 @@ TEST_F(AddToFavTest, AccentedNamesReachTheRequestInTheRecordsCodePage) {
          {.mode = "rdoItem", .chosen = {QString::fromStdString(typed)}},
          {"2", alias, testsupport::RecordText(typed)}},
         {"folder's files",
-         {.mode = "rdoGroup", .edit = root + cafe.folder, .alias = QString::fromUtf8(cafe.folder)},
+         {.mode = "rdoGroup", .edit = typedFolder, .alias = QString::fromUtf8(cafe.folder)},
          inFolder},
         {"alias outside the code page",
-         {.mode = "rdoItem", .edit = typed, .alias = QString::fromUtf8(testsupport::OutsideTheCodePage)},
+         {.mode = "rdoItem",
+          .edit = typed,
+          .alias = QString::fromUtf8(testsupport::OutsideTheCodePage)},
          {"2", testsupport::OutsideTheCodePage, testsupport::RecordText(typed)},
          "edtAlias"},
         {"typed file outside the code page",
@@ -703,10 +709,10 @@ TEST_F(AddToFavTest, AccentedNamesReachTheRequestInTheRecordsCodePage) {
             return ScriptedModalInteraction::ResultOf(wnd);
         });
         if (!refuses) {
-            std::vector<std::string> expected = Lines(request);
+            std::vector<std::string> lines = Lines(request);
             if (std::string_view(c.name) == "folder's files")
-                std::sort(expected.begin() + 2, expected.end());
-            EXPECT_EQ(expected, c.request);
+                std::sort(lines.begin() + 2, lines.end());
+            EXPECT_EQ(lines, c.request);
             EXPECT_EQ(modal.Errors().size(), before)
                 << modal.ErrorTexts().join(u'\n').toStdString();
             continue;
