@@ -386,12 +386,16 @@ const std::string RelocateSays = "Project \"Main\": C:\\Users\\me\\Projects\\App
 
 // Favorites to find: a unit in a group, a missing file with an accent in a group inside it,
 // and two units at the top level whose names hold "main".
+// "Café" as records hold it: ANSI on Windows.
+const std::string Cafe = testsupport::RecordText("Café");
 const std::string Findable = "6\n000000000|000|5|1||Tools\n000000001|000|2|2|@/Unit1.pas|Accounts\n"
-                             "000000001|001|5|3||Sub\n000000003|000|3|4|/gone/Café.txt|Café\n"
+                             "000000001|001|5|3||Sub\n000000003|000|3|4|/gone/" + Cafe + ".txt|" +
+                             Cafe + "\n"
                              "000000000|001|2|5|/gone/Domain.pas|Domain\n"
                              "000000000|002|2|6|/gone/Main.pas|Main\n";
 const std::string FoundAccounts = "Unit \"Accounts\" (id 2) @/Unit1.pas [in Tools]\n";
-const std::string FoundCafe = "File \"Café\" (id 4) /gone/Café.txt [missing] [in Tools/Sub]\n";
+const std::string FoundCafe =
+    "File \"" + Cafe + "\" (id 4) /gone/" + Cafe + ".txt [missing] [in Tools/Sub]\n";
 const std::string FoundDomain = "Unit \"Domain\" (id 5) /gone/Domain.pas [missing]\n";
 const std::string FoundMain = "Unit \"Main\" (id 6) /gone/Main.pas [missing]\n";
 

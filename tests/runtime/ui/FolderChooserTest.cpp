@@ -1,6 +1,8 @@
+#include "AccentedNames.h"
 #include "FolderChooser.h"
 #include "QtPrinters.h"
 #include "ScriptedModal.h"
+#include "TextBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,8 @@ TEST(FolderChooser, Placement) {
 }
 
 TEST(FolderChooser, BrowseForFolderInAndOut) {
+    testsupport::ExpectTheTestCodePage();
+    const bool ansi = RecordCodePage() != 65001;
     const struct {
         const char* name;
         std::string folder;
@@ -34,7 +38,11 @@ TEST(FolderChooser, BrowseForFolderInAndOut) {
          true, "/tmp"},
         {"empty folder", "", true, "/srv/x", true, "/srv/x"},
         {"cancel leaves it", "/home/user/projects", false, "", false, "/home/user/projects"},
-        {"non-ASCII survives", "/data/Ölbild", true, "/data/Größe/ñ", true, "/data/Größe/ñ"},
+        {"accented names survive", testsupport::RecordText("/data/Ölbild"), true,
+         "/data/Größe/ñ", true, testsupport::RecordText("/data/Größe/ñ")},
+        // Refused on Windows, where the records' code page lacks the letter; taken elsewhere.
+        {"a name outside the code page", "/data", true, "/data/Отчёт", !ansi,
+         ansi ? "/data" : "/data/Отчёт"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,6 +58,7 @@ TEST(FolderChooser, BrowseForFolderInAndOut) {
         EXPECT_EQ(folder, c.after);
         ASSERT_EQ(scripted.Folders().size(), 1u);
         EXPECT_EQ(scripted.Folders()[0].prompt, QStringLiteral("Choose Folder:"));
-        EXPECT_EQ(scripted.Folders()[0].folder, QString::fromStdString(c.folder));
+        EXPECT_EQ(scripted.Folders()[0].folder, ui::QStringFromBytes(c.folder));
+        EXPECT_EQ(scripted.Errors().size(), c.choose && !c.result ? 1u : 0u);
     }
 }

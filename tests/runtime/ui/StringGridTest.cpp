@@ -1,4 +1,5 @@
 #include "StringGrid.h"
+#include "AccentedNames.h"
 #include "Canvas.h"
 #include "QtPrinters.h"
 #include "TextBytes.h"
@@ -185,25 +186,36 @@ TEST(StringGrid, RowsAndCells) {
     EXPECT_EQ(d.grid->Cell(5, 1), "");
 }
 
+// Bytes read as the records' code page has them: on Windows all of them as ANSI (here
+// Windows-1252), elsewhere as UTF-8 with the other bytes shown as Windows-1252.
 TEST(TextBytes, EveryByteSurvivesTheRoundTrip) {
+    testsupport::ExpectTheTestCodePage();
+    const bool ansi = RecordCodePage() != 65001;
+    const auto u = [](const char* utf8) { return QString::fromUtf8(utf8); };
     const struct {
         std::string bytes;
-        QString readable;
+        QString readable, windows;
     } cases[] = {
-        {"plain", "plain"},
-        {"J\xC3\xBCrgen", QString::fromUtf8("J\xC3\xBCrgen")},
-        {"M\xFCller \x80 \x81", QString::fromUtf8("M\xC3\xBCller \xE2\x82\xAC \xEF\xBF\xBD")},
+        {"plain", "plain", "plain"},
+        {"J\xC3\xBCrgen", u("J\xC3\xBCrgen"), u("J\xC3\x83\xC2\xBCrgen")},
+        {"M\xFCller \x80 \x81", u("M\xC3\xBCller \xE2\x82\xAC \xEF\xBF\xBD"),
+         u("M\xC3\xBCller \xE2\x82\xAC \xC2\x81")},
         {"\xED\xB2\x80 encoded surrogate",
-         QString::fromUtf8("\xC3\xAD\xC2\xB2\xE2\x82\xAC encoded surrogate")},
-        {"\xF0\x9F\x98\x80 and cut \xF0\x9F",
-         QString::fromUtf8("\xF0\x9F\x98\x80 and cut \xC3\xB0\xC5\xB8")},
-        {std::string("nul\0byte", 8), QString::fromUtf8("nul\0byte", 8)},
+         u("\xC3\xAD\xC2\xB2\xE2\x82\xAC encoded surrogate"),
+         u("\xC3\xAD\xC2\xB2\xE2\x82\xAC encoded surrogate")},
+        {"\xF0\x9F\x98\x80 and cut \xF0\x9F", u("\xF0\x9F\x98\x80 and cut \xC3\xB0\xC5\xB8"),
+         u("\xC3\xB0\xC5\xB8\xCB\x9C\xE2\x82\xAC and cut \xC3\xB0\xC5\xB8")},
+        // U+10080: its second surrogate is also the unit of a kept byte 0x80.
+        {"\xF0\x90\x82\x80", u("\xF0\x90\x82\x80"), u("\xC3\xB0\xC2\x90\xE2\x80\x9A\xE2\x82\xAC")},
+        {std::string("nul\0byte", 8), QString::fromUtf8("nul\0byte", 8),
+         QString::fromUtf8("nul\0byte", 8)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         const QString text = ui::QStringFromBytes(c.bytes);
         EXPECT_EQ(ui::BytesFromQString(text), c.bytes);
-        EXPECT_EQ(ui::ReadableText(text), c.readable);
+        EXPECT_EQ(ui::ReadableText(text), ansi ? c.windows : c.readable);
+        EXPECT_EQ(ui::UnstorableTextMessage(text), QString());
     }
 }
 
