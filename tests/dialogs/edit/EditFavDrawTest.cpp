@@ -1,11 +1,14 @@
 // The item grid's drawing, checked on the pixels the grid paints.
 #include "EditFavFixture.h"
 
+#include "AccentedNames.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -274,6 +277,68 @@ TEST_F(EditFavTest, ScreenReadersHearKindPathAndWhetherItIsMissing) {
     QTest::keyClick(wnd->grdItems, Qt::Key_F1); // F1 in a control: the form's help topic
     ASSERT_EQ(modal.HelpRequests().size(), 1u);
     EXPECT_EQ(modal.HelpRequests()[0].context, 130);
+}
+
+// Accented favorites grey only when their file is missing; an alias typed or a file chosen
+// with a character the records' code page lacks is refused by name (on Windows), and the
+// record keeps what it can hold.
+TEST_F(EditFavTest, AccentedNamesGreyOnlyWhenMissingAndKeepToTheCodePage) {
+    testsupport::ExpectTheTestCodePage();
+    const bool ansi = RecordCodePage() != 65001;
+    const std::filesystem::path root(dir.path().toStdU16String());
+    std::vector<std::string> records;
+    std::vector<bool> missing;
+    for (const testsupport::TAccentedName& name : testsupport::AccentedNames) {
+        for (const bool made : {true, false}) {
+            std::string path = testsupport::MakeAccentedFile(root, name);
+            if (!made)
+                path.insert(path.size() - 4, "-gone");
+            const int id = static_cast<int>(records.size()) + 1;
+            records.push_back(
+                Record(0, id - 1, fitFile, id, path, testsupport::RecordText(name.file)));
+            missing.push_back(!made);
+        }
+    }
+    Open(records, static_cast<int>(records.size()));
+    for (int i = 0; i < static_cast<int>(records.size()); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Said(wnd->grdItems, QAccessible::Description, i),
+                  missing[static_cast<std::size_t>(i)] ? "missing" : "");
+        EXPECT_EQ(Said(wnd->grdItems, QAccessible::Name, i, 1),
+                  testsupport::AccentedNames[i / 2].file);
+    }
+
+    // Typed: "Bericht " and then one Cyrillic letter.
+    wnd->grdItems->setFocus();
+    QTest::keyClick(wnd->grdItems, Qt::Key_F2);
+    QLineEdit* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Bericht ");
+    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString::fromUtf8("О"),
+                        Qt::NoModifier);
+    if (Editor())
+        QTest::keyClick(Editor(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(modal.Errors().size(), ansi ? 1u : 0u);
+    const std::string typed = ansi ? "Bericht " : "Bericht О";
+    EXPECT_EQ(Said(wnd->grdItems, QAccessible::Name, 0, 1), typed);
+
+    // Chosen for Edit...: a file whose name the code page lacks.
+    const std::string outside =
+        testsupport::MakeNamedFile(root, "Other", testsupport::OutsideTheCodePage);
+    modal.QueueOpenFile({QString::fromStdString(dir.path().toStdString() + "/Other/" +
+                                                testsupport::OutsideTheCodePage)});
+    wnd->btnEdit->click();
+    EXPECT_EQ(modal.Errors().size(), ansi ? 2u : 0u);
+    if (ansi) {
+        EXPECT_TRUE(modal.Errors().back().text.contains(QStringLiteral("(U+041E)")));
+    }
+    wnd->FlushGrid();
+    const std::vector<std::string> copy = Copy();
+    const TRecordView first(copy[0]);
+    EXPECT_EQ(first.Alias(), typed);
+    EXPECT_EQ(first.Path(), ansi ? TRecordView(records[0]).Path() : outside);
 }
 
 } // namespace
