@@ -1,6 +1,9 @@
 // The real packages loaded into the shell's window, in this process.
 #include "HostTestSupport.h"
 
+#include "AccentedNames.h"
+#include "FavUtils.h"
+
 #include "IdeWindow.h"
 #include "MenuDump.h"
 #include "PackageLoader.h"
@@ -20,6 +23,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QTest>
 
@@ -172,6 +176,43 @@ TEST_F(PackageTest, ChoosingFavoritesOpensThemInTheShell) {
     EXPECT_EQ(window.CurrentFile(), opened(sample + "Sources/TextTools.pas"));
     ASSERT_EQ(modal.OpenFiles().size(), 1u);
     EXPECT_EQ(modal.OpenFiles()[0].initialDir, sample + "Sources");
+    EXPECT_EQ(window.Tabs()->count(), 3);
+}
+
+// Accented favorites in the shell: the menu shows their names and choosing one opens its file,
+// through the records' code page (ANSI on Windows) both ways.
+TEST_F(PackageTest, AccentedFavoritesShowAndOpenInTheShell) {
+    testsupport::ExpectTheTestCodePage();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path root(dir.path().toStdU16String());
+    std::vector<std::string> records;
+    for (const testsupport::TAccentedName& name : testsupport::AccentedNames) {
+        const int id = static_cast<int>(records.size()) + 1;
+        records.push_back(IntToStrLen(0, 9) + "|" + IntToStrLen(id - 1, 3) + "|3|" +
+                          std::to_string(id) + "|" + testsupport::MakeAccentedFile(root, name) +
+                          "|" + testsupport::RecordText(name.file));
+    }
+    TFavoriteItems items;
+    items.SetItems(TStringList(records));
+    items.SetLastID(static_cast<int>(records.size()));
+    items.SaveToReg();
+    QString error;
+    ASSERT_TRUE(loader.Load(QStringLiteral(QUENDLE5_PATH), error)) << error.toStdString();
+
+    for (int i = 0; i < static_cast<int>(std::size(testsupport::AccentedNames)); ++i) {
+        const testsupport::TAccentedName& name = testsupport::AccentedNames[i];
+        SCOPED_TRACE(name.file);
+        const QString entry = QStringLiteral("FavItem_%1_%2").arg(i).arg(i + 1);
+        QAction* action = window.menuBar()->findChild<QAction*>(entry);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QStringLiteral("&%1 ").arg(i) + QString::fromUtf8(name.file));
+        action->trigger();
+        const QString file = dir.path() + u'/' + QString::fromUtf8(name.folder) + u'/' +
+                             QString::fromUtf8(name.file);
+        EXPECT_EQ(QFileInfo(window.CurrentFile()), QFileInfo(file));
+    }
+    EXPECT_EQ(modal.ErrorTexts(), QStringList());
     EXPECT_EQ(window.Tabs()->count(), 3);
 }
 
