@@ -3,8 +3,10 @@
 #  1. it loads Quendle5.dll, which shows the About box; Enter closes it;
 #  2. the main window's menu bar has F&avorites in front of &Search (checked with
 #     --dump-menu of the same registry, and by opening the menu with Alt+A);
-#  3. Alt+A D opens Add To Favorites on the current project; Enter adds it and the add-in
-#     saves at once: favorites.exe list shows it while the shell still runs;
+#  3. Alt+A D opens Add To Favorites on the current project, whose folder and name hold
+#     accents (C:\Données\Sample\Café.dpr); Enter adds it and the add-in saves at once, in
+#     the ANSI code page (Windows-1252 under en_US.UTF-8): favorites.exe list shows it while
+#     the shell still runs;
 #  4. Alt+A E shows Edit Favorites, Escape closes it; File > Exit ends the shell with status 0;
 #  5. regedit /E exports the key and the Linux favorites imports it byte for byte;
 #  6. the Linux shell's --dump-menu of the imported value equals the Windows shell's (when a
@@ -104,11 +106,17 @@ exec 3>&-
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 export QUENDLE_WINE_DISPLAY=$DISPLAY
-cp -r "$top/examples/SampleProject" "$drive_c/Sample"
+# Accents in the project's folder and name, as many users' projects have them.
+mkdir -p "$drive_c/Données"
+cp -r "$top/examples/SampleProject" "$drive_c/Données/Sample"
+cp "$drive_c/Données/Sample/Sample.dpr" "$drive_c/Données/Sample/Café.dpr"
+project='C:\Données\Sample\Café.dpr'
+# What the Windows programs write is in the ANSI code page.
+from_ansi() { iconv -f WINDOWS-1252 -t UTF-8; }
 
 step "ide-shell.exe loads Quendle5.dll and shows the About box"
 begin=$(date +%s%N)
-win "$bin/ide-shell.exe" --project 'C:\Sample\Sample.dpr' >"$work/shell.out" 2>&1 &
+win "$bin/ide-shell.exe" --project "$project" >"$work/shell.out" 2>&1 &
 shell_pid=$!
 about=$(window 'About Pindrake' 120)
 [ -n "$about" ] || fail "no About box within 120 s: $(cat "$work/shell.out")"
@@ -132,9 +140,11 @@ step "Add To Favorites on the current project"
 through_dialog "alt+a d" 'Add To Favorites' 4-add-dialog Return
 
 step "the favorite is in Wine's registry while the shell runs"
-win "$bin/favorites.exe" list >"$work/list.txt" 2>&1 || fail "favorites.exe list: $(cat "$work/list.txt")"
-grep -qF 'Project "Sample.dpr" (id 1) C:\Sample\Sample.dpr' "$work/list.txt" ||
+win "$bin/favorites.exe" list 2>&1 | from_ansi >"$work/list.txt" ||
+    fail "favorites.exe list: $(cat "$work/list.txt")"
+grep -qF "Project \"Café.dpr\" (id 1) $project" "$work/list.txt" ||
     fail "favorites.exe list shows: $(cat "$work/list.txt")"
+win "$bin/favorites.exe" check >"$work/check.txt" 2>&1 || fail "favorites.exe check: $(from_ansi <"$work/check.txt")"
 keys "$main" alt+a
 sleep 1
 shot 5-menu-with-favorite
@@ -147,7 +157,7 @@ step "Ctrl+Alt+F finds the favorite by a few of its letters; Escape closes the p
 keys "$main" ctrl+alt+f
 finder=$(window 'Find Favorite' 30)
 [ -n "$finder" ] || fail "Ctrl+Alt+F showed no Find Favorite window"
-keys "$finder" s m p
+keys "$finder" c a f
 sleep 1
 shot 7-find-favorite
 keys "$finder" Escape
@@ -161,12 +171,12 @@ shell_pid=""
 [ "$status" -eq 0 ] || fail "ide-shell.exe ended with status $status: $(cat "$work/shell.out")"
 
 step "the Windows shell's menu bar, by --dump-menu"
-win "$bin/ide-shell.exe" --dump-menu | tr -d '\r' >"$work/windows-menu.txt" ||
+win "$bin/ide-shell.exe" --dump-menu | tr -d '\r' | from_ansi >"$work/windows-menu.txt" ||
     fail "--dump-menu: $(cat "$work/windows-menu.txt")"
 grep -q $'^FavoriteMenu\tF&avorites$' "$work/windows-menu.txt" || fail "no Favorites menu: $(cat "$work/windows-menu.txt")"
 awk '/^[A-Za-z]/ {print $1}' "$work/windows-menu.txt" | tr '\n' ' ' | grep -q 'EditMenu FavoriteMenu SearchMenu' ||
     fail "Favorites is not in front of Search: $(cat "$work/windows-menu.txt")"
-grep -q 'Sample' "$work/windows-menu.txt" || fail "the added favorite is not in the menu"
+grep -q $'\t&0 Café.dpr$' "$work/windows-menu.txt" || fail "the added favorite is not in the menu"
 
 step "regedit /E, then the Linux favorites imports it byte for byte"
 win "$bin/favorites.exe" export-value >"$work/windows.bin" || fail "favorites.exe export-value"
