@@ -44,6 +44,8 @@ std::string Utf8FromRecordText(std::string_view bytes);
 // Text in the records' code page as the console shows it: converted to the console's output
 // code page on Windows when the program has a console with another one; as it is elsewhere.
 std::string ConsoleText(std::string_view bytes);
+// The same for a console of that output code page (0: no console).
+std::string ConsoleText(std::string_view bytes, unsigned consoleCodePage);
 
 // The program's arguments in the records' code page: on Windows read from the wide command
 // line, so that a character the ANSI code page lacks is refused (raises Exception with

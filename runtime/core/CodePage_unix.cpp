@@ -38,6 +38,10 @@ std::string ConsoleText(std::string_view bytes) {
     return std::string(bytes);
 }
 
+std::string ConsoleText(std::string_view bytes, unsigned) {
+    return std::string(bytes);
+}
+
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }

@@ -105,9 +105,12 @@ std::string Utf8FromRecordText(std::string_view bytes) {
 }
 
 std::string ConsoleText(std::string_view bytes) {
+    return ConsoleText(bytes, GetConsoleOutputCP());
+}
+
+std::string ConsoleText(std::string_view bytes, unsigned console) {
     // No console (output to a file or pipe of a program without one) or the same code page:
     // the bytes stay.
-    const unsigned console = GetConsoleOutputCP();
     if (console == 0 || console == GetACP())
         return std::string(bytes);
     return FromUtf16(console, ToUtf16(CP_ACP, bytes, 0));

@@ -47,6 +47,15 @@ TEST(CodePage, RecordsHoldWhatTheCodePageHolds) {
         EXPECT_EQ(Utf8FromRecordText(record), c.text);
         EXPECT_EQ(Utf16FromAnsi(record), ansi ? std::optional(text) : std::nullopt);
     }
+    // The console's code page: OEM 437 takes é as 0x82 and lacks €; UTF-8 takes both.
+    const std::string record = RecordTextFromUtf16(Utf16("café €"));
+    const struct {
+        unsigned console;
+        std::string windows;
+    } consoles[] = {{0, record}, {RecordCodePage(), record}, {437, "caf\x82 ?"}, {65001, "café €"}};
+    for (const auto& c : consoles)
+        EXPECT_EQ(ConsoleText(record, c.console), ansi ? c.windows : record) << c.console;
+
     const std::string message = UnstorableMessage(0x041E, "О");
     EXPECT_NE(message.find("\"О\" (U+041E)"), std::string::npos) << message;
     EXPECT_NE(message.find("code page (" + std::to_string(RecordCodePage()) + ")"),
