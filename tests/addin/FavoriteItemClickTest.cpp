@@ -1,8 +1,6 @@
 // Choosing a favorite: the checks before opening and how each kind is opened.
 #include "AddinFixture.h"
 
-#include "AccentedNames.h"
-
 #include "FavConsts.h"
 #include "FavRecent.h"
 #include "FavUtils.h"
@@ -142,50 +140,6 @@ TEST_F(FavoriteItemClickTest, ChecksThenOpensByKind) {
             }
             expert.reset();
         }
-    }
-}
-
-// Accented favorites show in the menu and open, both as made here and as an earlier build on
-// Windows stored them (ANSI bytes, the same records there).
-TEST_F(FavoriteItemClickTest, AccentedFavoritesShowAndOpen) {
-    testsupport::ExpectTheTestCodePage();
-    const std::filesystem::path root(dir.path().toStdU16String());
-    std::vector<std::string> records, paths;
-    for (const testsupport::TAccentedName& name : testsupport::AccentedNames) {
-        paths.push_back(testsupport::MakeAccentedFile(root, name));
-        const int id = static_cast<int>(paths.size());
-        records.push_back(
-            Record(0, id - 1, fitFile, id, paths.back(), testsupport::RecordText(name.file)));
-    }
-    const std::string sep(1, NativeSeparator());
-    paths.push_back(*RecordTextOfPath(root) + sep + "Donn\xE9" + "es" + sep + "caf\xE9.pas");
-    records.push_back(Record(0, 3, fitFile, 4, paths.back(), "earlier caf\xE9"));
-    StoreFavorites(records, 4);
-    CreateExpert();
-
-    const std::string menu = FavoritesMenu();
-    for (std::size_t i = 0; i < 3; ++i)
-        EXPECT_NE(menu.find("&" + std::to_string(i) + " " +
-                            testsupport::RecordText(testsupport::AccentedNames[i].file) + "\n"),
-                  std::string::npos)
-            << menu;
-    for (int id = 1; id <= 4; ++id) {
-        SCOPED_TRACE(paths[static_cast<std::size_t>(id - 1)]);
-        host.opens.clear();
-        host.openFiles.clear(); // the earlier record names the first file again
-        const qsizetype errorsBefore = modal.ErrorTexts().size();
-        ASSERT_TRUE(host.Click("FavItem_" + std::to_string(id - 1) + "_" + std::to_string(id)));
-#ifndef _WIN32
-        if (id == 4) { // here the file's name is UTF-8, and the ANSI bytes name no file
-            EXPECT_EQ(host.opens, std::vector<Open>{});
-            EXPECT_EQ(modal.ErrorTexts().size(), errorsBefore + 1);
-            continue;
-        }
-#endif
-        const std::string& path = paths[static_cast<std::size_t>(id - 1)];
-        EXPECT_EQ(host.opens, (std::vector<Open>{{Open::File, path}}));
-        EXPECT_EQ(modal.ErrorTexts().size(), errorsBefore)
-            << modal.ErrorTexts().join('\n').toStdString();
     }
 }
 

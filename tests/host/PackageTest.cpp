@@ -11,7 +11,6 @@
 #include "ScriptedModal.h"
 #include "ToolRun.h"
 
-#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -23,9 +22,10 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include <string>
 
@@ -180,19 +180,26 @@ TEST_F(PackageTest, ChoosingFavoritesOpensThemInTheShell) {
 }
 
 // Accented favorites in the shell: the menu shows their names and choosing one opens its file,
-// through the records' code page (ANSI on Windows) both ways.
+// through the records' code page (ANSI on Windows) both ways; bytes an earlier build wrote on
+// Windows (Windows-1252) name the same file there.
 TEST_F(PackageTest, AccentedFavoritesShowAndOpenInTheShell) {
     testsupport::ExpectTheTestCodePage();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::filesystem::path root(dir.path().toStdU16String());
     std::vector<std::string> records;
-    for (const testsupport::TAccentedName& name : testsupport::AccentedNames) {
-        const int id = static_cast<int>(records.size()) + 1;
-        records.push_back(IntToStrLen(0, 9) + "|" + IntToStrLen(id - 1, 3) + "|3|" +
-                          std::to_string(id) + "|" + testsupport::MakeAccentedFile(root, name) +
-                          "|" + testsupport::RecordText(name.file));
+    QStringList files;
+    for (const auto& [folder, file] : testsupport::AccentedNames) {
+        records.push_back(testsupport::MakeNamedFile(root, folder, file));
+        files << dir.path() + u'/' + QString::fromUtf8(folder) + u'/' + QString::fromUtf8(file);
     }
+    testsupport::MakeNamedFile(root, "Données", "été.pas");
+    records.push_back(*RecordTextOfPath(root) + NativeSeparator() + "Donn\xE9" + "es" +
+                      NativeSeparator() + "\xE9t\xE9.pas");
+    files << (RecordCodePage() == 1252 ? dir.path() + QStringLiteral("/Données/été.pas") : "");
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i] = "000000000|00" + std::to_string(i) + "|3|" + std::to_string(i + 1) + "|" +
+                     records[i] + "|" + ExtractFileName(records[i]);
     TFavoriteItems items;
     items.SetItems(TStringList(records));
     items.SetLastID(static_cast<int>(records.size()));
@@ -200,20 +207,22 @@ TEST_F(PackageTest, AccentedFavoritesShowAndOpenInTheShell) {
     QString error;
     ASSERT_TRUE(loader.Load(QStringLiteral(QUENDLE5_PATH), error)) << error.toStdString();
 
-    for (int i = 0; i < static_cast<int>(std::size(testsupport::AccentedNames)); ++i) {
-        const testsupport::TAccentedName& name = testsupport::AccentedNames[i];
-        SCOPED_TRACE(name.file);
-        const QString entry = QStringLiteral("FavItem_%1_%2").arg(i).arg(i + 1);
-        QAction* action = window.menuBar()->findChild<QAction*>(entry);
+    for (int i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].toStdString());
+        auto* action = window.menuBar()->findChild<QAction*>(
+            QStringLiteral("FavItem_%1_%2").arg(i).arg(i + 1));
         ASSERT_NE(action, nullptr);
-        EXPECT_EQ(action->text(), QStringLiteral("&%1 ").arg(i) + QString::fromUtf8(name.file));
+        if (files[i].isEmpty()) { // off Windows the ANSI bytes name no file
+            EXPECT_EQ(action->text(), QStringLiteral("&3 été.pas"));
+            action->trigger();
+            EXPECT_EQ(modal.ErrorTexts().size(), 1);
+            continue;
+        }
+        EXPECT_EQ(action->text(), QStringLiteral("&%1 ").arg(i) + QFileInfo(files[i]).fileName());
         action->trigger();
-        const QString file = dir.path() + u'/' + QString::fromUtf8(name.folder) + u'/' +
-                             QString::fromUtf8(name.file);
-        EXPECT_EQ(QFileInfo(window.CurrentFile()), QFileInfo(file));
+        EXPECT_EQ(QFileInfo(window.CurrentFile()), QFileInfo(files[i]));
     }
-    EXPECT_EQ(modal.ErrorTexts(), QStringList());
-    EXPECT_EQ(window.Tabs()->count(), 3);
+    EXPECT_EQ(window.Tabs()->count(), 3 + (RecordCodePage() == 1252));
 }
 
 TEST_F(PackageTest, AnAliasTypedInTheEditDialogIsSaved) {

@@ -5,7 +5,6 @@
 
 #include "CodePage.h"
 #include "Paths.h"
-#include "Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -20,35 +19,15 @@ struct TAccentedName {
     const char* folder;
     const char* file;
 };
-
 inline constexpr TAccentedName AccentedNames[] = {
-    {"Données", "café.pas"},
-    {"Müller Projekte", "Grüße.dpr"},
-    {"Straße", "Übung 1.dpk"},
-};
-
-// Cyrillic, which a Western ANSI code page cannot hold; its first character is named.
+    {"Données", "café.pas"}, {"Müller Projekte", "Grüße.dpr"}, {"Straße", "Übung 1.dpk"}};
+// Cyrillic, which a Western ANSI code page lacks; its first letter is the one named.
 inline constexpr const char* OutsideTheCodePage = "Отчёт.pas";
-inline constexpr char32_t OutsideTheCodePageCharacter = 0x041E;
 
 inline std::u16string Utf16(std::string_view utf8) {
-    std::u16string text;
-    for (std::size_t i = 0; i < utf8.size();) {
-        std::uint32_t cp = 0;
-        const std::size_t len = DecodeUtf8(utf8, i, false, cp);
-        if (len == 0)
-            throw std::invalid_argument("not UTF-8");
-        if (cp >= 0x10000) {
-            text.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            text.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-        } else {
-            text.push_back(static_cast<char16_t>(cp));
-        }
-        i += len;
-    }
-    return text;
+    const std::u8string text(utf8.begin(), utf8.end());
+    return std::filesystem::path(text).u16string();
 }
-
 // UTF-8 text as a record holds it.
 inline std::string RecordText(std::string_view utf8) {
     return RecordTextFromUtf16(Utf16(utf8));
@@ -64,16 +43,14 @@ inline void ExpectTheTestCodePage() {
 #endif
 }
 
-// Makes the file root/folder/file (UTF-8 names) and returns its path as a record holds it.
+// Makes the file root/folder/file (UTF-8 names); its path as a record holds it.
 inline std::string MakeNamedFile(const std::filesystem::path& root, std::string_view folder,
                                  std::string_view file) {
-    const std::filesystem::path dir = root / Utf16(folder);
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / Utf16(file)) << "unit";
+    std::filesystem::create_directories(root / Utf16(folder));
+    std::ofstream(root / Utf16(folder) / Utf16(file)) << "unit";
     const std::string sep(1, NativeSeparator());
     return *RecordTextOfPath(root) + sep + RecordText(folder) + sep + RecordText(file);
 }
-
 inline std::string MakeAccentedFile(const std::filesystem::path& root, const TAccentedName& name) {
     return MakeNamedFile(root, name.folder, name.file);
 }

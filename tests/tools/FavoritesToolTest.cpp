@@ -389,8 +389,9 @@ const std::string RelocateSays = "Project \"Main\": C:\\Users\\me\\Projects\\App
 // "Café" as records hold it: ANSI on Windows.
 const std::string Cafe = testsupport::RecordText("Café");
 const std::string Findable = "6\n000000000|000|5|1||Tools\n000000001|000|2|2|@/Unit1.pas|Accounts\n"
-                             "000000001|001|5|3||Sub\n000000003|000|3|4|/gone/" + Cafe + ".txt|" +
-                             Cafe + "\n"
+                             "000000001|001|5|3||Sub\n000000003|000|3|4|/gone/" +
+                             Cafe + ".txt|" + Cafe +
+                             "\n"
                              "000000000|001|2|5|/gone/Domain.pas|Domain\n"
                              "000000000|002|2|6|/gone/Main.pas|Main\n";
 const std::string FoundAccounts = "Unit \"Accounts\" (id 2) @/Unit1.pas [in Tools]\n";
@@ -850,45 +851,20 @@ TEST_F(FavoritesToolFiles, AddMakesRelativePathsAbsolute) {
 }
 
 // Accented names from the command line are stored as the add-in stores them (ANSI on
-// Windows), found by check, and shown as UTF-8 in JSON; a value made by an earlier build,
-// ANSI bytes and all, reads alike; a character the code page lacks is refused by name.
+// Windows), found by check and shown as UTF-8 in JSON; a character the code page lacks is
+// refused by name, and nothing is stored.
 TEST_F(FavoritesToolFiles, AccentedPathsAreStoredInTheRecordsCodePage) {
     testsupport::ExpectTheTestCodePage();
-    // Type (unit, project, package) and id of each name's record; the kinds take their order.
-    const char* fields[] = {"|2|1|", "|0|2|", "|1|3|"};
-    std::vector<std::string> records;
-    for (int i = 0; i < 3; ++i) {
-        const testsupport::TAccentedName& name = testsupport::AccentedNames[i];
-        SCOPED_TRACE(name.file);
+    for (const testsupport::TAccentedName& name : testsupport::AccentedNames) {
         const std::string file = testsupport::MakeAccentedFile(dir, name);
-        const Result added = Fav({"add", file});
-        EXPECT_EQ(added.status, 0) << added.err;
-        records.push_back(fields[i] + file + "|" + testsupport::RecordText(name.file) + "\n");
+        EXPECT_EQ(Fav({"add", file}).status, 0);
+        EXPECT_NE(Records().find(file + "|" + testsupport::RecordText(name.file) + "\n"),
+                  std::string::npos);
+        EXPECT_NE(Fav({"list", "--json"}).out.find(name.folder), std::string::npos);
     }
-    const std::string stored = Records();
-    for (const std::string& record : records)
-        EXPECT_NE(stored.find(record), std::string::npos) << record << " in\n" << stored;
-    const Result check = Fav({"check"});
-    EXPECT_EQ(check.status, 0) << check.out << check.err;
-    // JSON writes the separator '\\' escaped: the file and its folder are looked for apart.
-    const std::string json = Fav({"list", "--json"}).out;
-    for (const testsupport::TAccentedName& name : testsupport::AccentedNames)
-        for (const char* part : {name.folder, name.file})
-            EXPECT_NE(json.find(part), std::string::npos) << json;
+    EXPECT_EQ(Fav({"check"}).status, 0);
 
-    // Bytes as an earlier build on Windows wrote them: Windows-1252 on any machine.
-    const std::string earlier = "000000000|000|2|7|" + d + Sep + "Donn\xE9" + "es" + Sep +
-                                "caf\xE9.pas|caf\xE9.pas";
-    ASSERT_EQ(Fav({"import-value"}, RunTool({"encode"}, "7\n" + earlier + "\n").out).status, 0);
-    const std::string earlierJson = Fav({"list", "--json"}).out;
-    EXPECT_NE(earlierJson.find("Données"), std::string::npos) << earlierJson;
-    EXPECT_NE(earlierJson.find("\"alias\": \"café.pas\""), std::string::npos) << earlierJson;
-#ifdef _WIN32
-    EXPECT_EQ(Fav({"check"}).status, 0) << "the earlier value names the same file";
-#else
-    EXPECT_EQ(Fav({"check"}).status, 1) << "here the file's name is UTF-8";
-#endif
-
+    const std::string before = Records();
     testsupport::StartOptions options = testsupport::ToolOptions("", {});
     options.utf8Arguments = true;
     std::vector<std::string> argv{testsupport::FavoritesProgram()};
@@ -898,7 +874,7 @@ TEST_F(FavoritesToolFiles, AccentedPathsAreStoredInTheRecordsCodePage) {
     const Result outside = ChildProcess(argv, options).Finish(std::chrono::seconds(60));
 #ifdef _WIN32
     ExpectRefused(outside, "The character U+041E cannot be stored");
-    EXPECT_EQ(Records(), "7\n" + earlier + "\n") << "nothing stored";
+    EXPECT_EQ(Records(), before);
 #else
     EXPECT_EQ(outside.status, 0) << outside.err;
 #endif

@@ -1,10 +1,10 @@
 // Reports over the tree: whether favorites exist, and the JSON form of the tree that list and
 // check write.
+#include "Report.h"
 #include "CodePage.h"
 #include "FavConsts.h"
 #include "FavRecovery.h"
 #include "Paths.h"
-#include "Report.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,6 @@
 // What the tool's commands share: standard input and output, loading and saving the stored
 // favorites with the notes a save leaves, and the reading of arguments.
+#include "Tool.h"
 #include "CodePage.h"
 #include "Exception.h"
 #include "FavConsts.h"
@@ -9,7 +10,6 @@
 #include "RegistryLock.h"
 #include "StandardStreams.h"
 #include "StringList.h"
-#include "Tool.h"
 
 #include <sys/stat.h>
 

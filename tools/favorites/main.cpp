@@ -98,8 +98,10 @@ int main(int argc, char** argv) {
         if (!tool::gChangeStored)
             return tool::Fail(e);
         // Failing now would make a script that retries store the change twice.
-        std::fprintf(stderr, "favorites: the change is stored, but its confirmation was not "
-                             "printed (%s)\n", ConsoleText(e.what()).c_str());
+        std::fprintf(stderr,
+                     "favorites: the change is stored, but its confirmation was not "
+                     "printed (%s)\n",
+                     ConsoleText(e.what()).c_str());
         return 0;
     } catch (const std::exception& e) {
         return tool::Fail(e);

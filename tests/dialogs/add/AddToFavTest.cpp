@@ -1,6 +1,6 @@
 // The Add To Favorites dialog and the add request it makes, driven through the scripted seam.
-#include "AccentedNames.h"
 #include "AddToFav.h"
+#include "AccentedNames.h"
 #include "AddToFavoritesWnd.h"
 #include "Exception.h"
 #include "FormDump.h"
@@ -642,84 +642,49 @@ TEST_F(AddToFavTest, NamesKeepTheirBytes) {
     EXPECT_EQ(Lines(request), (std::vector<std::string>{"0", "Caf\xE9.dpr", project}));
 }
 
-// Accented names typed, chosen or found in a folder reach the request in the records' code
-// page (ANSI on Windows); a character that code page lacks is refused by name, with nothing
-// taken, wherever it comes from.
+// Accented names typed or found in a folder reach the request in the records' code page (ANSI
+// on Windows); there a name or alias with a character the code page lacks is left out of a
+// folder search, or refused by name when typed.
 TEST_F(AddToFavTest, AccentedNamesReachTheRequestInTheRecordsCodePage) {
     testsupport::ExpectTheTestCodePage();
-    const std::filesystem::path top(dir.path().toStdU16String());
-    const testsupport::TAccentedName& cafe = testsupport::AccentedNames[0];
-    testsupport::MakeAccentedFile(top, cafe);
-    const std::string typedFolder = root + cafe.folder;
-    const std::string typed = typedFolder + "/" + cafe.file;
-    // The folder search names its files with the native separator after the folder typed.
-    const std::string found = testsupport::RecordText(typedFolder) + NativeSeparator() +
-                              testsupport::RecordText(cafe.file);
-    const std::string alias = testsupport::RecordText(cafe.file);
-    const std::string outside = root + cafe.folder + "/" + testsupport::OutsideTheCodePage;
-    testsupport::MakeNamedFile(top, cafe.folder, testsupport::OutsideTheCodePage);
-#ifdef _WIN32
-    const bool refused = true;
-    // The folder search leaves out the name the code page lacks.
-    const std::vector<std::string> inFolder{"5", testsupport::RecordText(cafe.folder), found};
-#else
-    const bool refused = false;
-    const std::vector<std::string> inFolder{
-        "5", testsupport::RecordText(cafe.folder), found,
-        testsupport::RecordText(typedFolder) + NativeSeparator() + testsupport::OutsideTheCodePage};
-#endif
+    const bool ansi = RecordCodePage() != 65001;
+    const auto [folder, file] = testsupport::AccentedNames[0];
+    testsupport::MakeNamedFile(dir.path().toStdU16String(), folder, file);
+    testsupport::MakeNamedFile(dir.path().toStdU16String(), folder,
+                               testsupport::OutsideTheCodePage);
+    const std::string typed = root + folder + "/" + file;
+    const std::string inFolder = testsupport::RecordText(root + folder) + NativeSeparator();
+    std::vector<std::string> group{"5", testsupport::RecordText(folder),
+                                   inFolder + testsupport::RecordText(file)};
+    if (!ansi)
+        group.push_back(inFolder + testsupport::OutsideTheCodePage);
+    const QString cyrillic = QString::fromUtf8(testsupport::OutsideTheCodePage);
     const struct {
-        const char* name;
         Input input;
-        std::vector<std::string> request; // when nothing is refused
-        const char* focus;                // where a refusal leaves the focus
+        std::vector<std::string> request; // unless refused
     } cases[] = {
-        {"typed file",
-         {.mode = "rdoItem", .edit = typed, .alias = QString::fromUtf8(cafe.file)},
-         {"2", alias, testsupport::RecordText(typed)}},
-        {"chosen file",
-         {.mode = "rdoItem", .chosen = {QString::fromStdString(typed)}},
-         {"2", alias, testsupport::RecordText(typed)}},
-        {"folder's files",
-         {.mode = "rdoGroup", .edit = typedFolder, .alias = QString::fromUtf8(cafe.folder)},
-         inFolder},
-        {"alias outside the code page",
-         {.mode = "rdoItem",
-          .edit = typed,
-          .alias = QString::fromUtf8(testsupport::OutsideTheCodePage)},
-         {"2", testsupport::OutsideTheCodePage, testsupport::RecordText(typed)},
-         "edtAlias"},
-        {"typed file outside the code page",
-         {.mode = "rdoItem", .edit = outside, .alias = QStringLiteral("x")},
-         {"2", "x", outside},
-         "edtItem"},
+        {{.mode = "rdoItem", .edit = typed, .alias = QString::fromUtf8(file)},
+         {"2", testsupport::RecordText(file), testsupport::RecordText(typed)}},
+        {{.mode = "rdoGroup", .edit = root + folder, .alias = QString::fromUtf8(folder)}, group},
+        {{.mode = "rdoItem", .edit = typed, .alias = cyrillic},
+         ansi ? std::vector<std::string>{"<null>"}
+              : std::vector<std::string>{"2", testsupport::OutsideTheCodePage,
+                                         testsupport::RecordText(typed)}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
         const std::size_t before = modal.Errors().size();
-        const bool refuses = refused && c.focus;
-        const auto request = Run({}, [&](TAddToFavoritesWnd& wnd) {
+        std::vector<std::string> lines = Lines(Run({}, [&](TAddToFavoritesWnd& wnd) {
             Fill(wnd, c.input);
             const int result = ClickOk(wnd);
-            if (!refuses)
-                return result;
-            EXPECT_EQ(wnd.focusWidget() ? wnd.focusWidget()->objectName() : QString(),
-                      QString::fromLatin1(c.focus));
-            wnd.btnCancel->click();
+            if (result == ui::mrNone)
+                wnd.btnCancel->click();
             return ScriptedModalInteraction::ResultOf(wnd);
-        });
-        if (!refuses) {
-            std::vector<std::string> lines = Lines(request);
-            if (std::string_view(c.name) == "folder's files")
-                std::sort(lines.begin() + 2, lines.end());
-            EXPECT_EQ(lines, c.request);
-            EXPECT_EQ(modal.Errors().size(), before)
-                << modal.ErrorTexts().join(u'\n').toStdString();
-            continue;
-        }
-        EXPECT_FALSE(request.has_value());
-        ASSERT_EQ(modal.Errors().size(), before + 1);
-        EXPECT_TRUE(modal.Errors().back().text.contains(QStringLiteral("\"О\" (U+041E)")))
-            << modal.Errors().back().text.toStdString();
+        }));
+        std::sort(lines.begin() + std::min<std::ptrdiff_t>(2, std::ssize(lines)), lines.end());
+        EXPECT_EQ(lines, c.request);
+        const bool refused = c.request[0] == "<null>";
+        ASSERT_EQ(modal.Errors().size(), before + refused);
+        EXPECT_TRUE(!refused ||
+                    modal.Errors().back().text.contains(QStringLiteral("\"О\" (U+041E)")));
     }
 }

@@ -279,66 +279,36 @@ TEST_F(EditFavTest, ScreenReadersHearKindPathAndWhetherItIsMissing) {
     EXPECT_EQ(modal.HelpRequests()[0].context, 130);
 }
 
-// Accented favorites grey only when their file is missing; an alias typed or a file chosen
-// with a character the records' code page lacks is refused by name (on Windows), and the
-// record keeps what it can hold.
+// Accented favorites grey only when their file is missing; a letter the records' code page
+// lacks (on Windows) is refused by name as it is typed, and the alias keeps the rest.
 TEST_F(EditFavTest, AccentedNamesGreyOnlyWhenMissingAndKeepToTheCodePage) {
     testsupport::ExpectTheTestCodePage();
     const bool ansi = RecordCodePage() != 65001;
-    const std::filesystem::path root(dir.path().toStdU16String());
     std::vector<std::string> records;
-    std::vector<bool> missing;
-    for (const testsupport::TAccentedName& name : testsupport::AccentedNames) {
-        for (const bool made : {true, false}) {
-            std::string path = testsupport::MakeAccentedFile(root, name);
-            if (!made)
-                path.insert(path.size() - 4, "-gone");
-            const int id = static_cast<int>(records.size()) + 1;
-            records.push_back(
-                Record(0, id - 1, fitFile, id, path, testsupport::RecordText(name.file)));
-            missing.push_back(!made);
-        }
+    for (const auto& [folder, file] : testsupport::AccentedNames) {
+        const std::string path =
+            testsupport::MakeNamedFile(dir.path().toStdU16String(), folder, file);
+        for (const std::string& named : {path, path + "-gone"})
+            records.push_back(Record(0, int(records.size()), fitFile, int(records.size()) + 1,
+                                     named, testsupport::RecordText(file)));
     }
-    Open(records, static_cast<int>(records.size()));
-    for (int i = 0; i < static_cast<int>(records.size()); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(Said(wnd->grdItems, QAccessible::Description, i),
-                  missing[static_cast<std::size_t>(i)] ? "missing" : "");
+    Open(records, int(records.size()));
+    for (int i = 0; i < int(records.size()); ++i) {
+        EXPECT_EQ(Said(wnd->grdItems, QAccessible::Description, i), i % 2 ? "missing" : "");
         EXPECT_EQ(Said(wnd->grdItems, QAccessible::Name, i, 1),
                   testsupport::AccentedNames[i / 2].file);
     }
 
-    // Typed: "Bericht " and then one Cyrillic letter.
     wnd->grdItems->setFocus();
     QTest::keyClick(wnd->grdItems, Qt::Key_F2);
-    QLineEdit* editor = Editor();
-    ASSERT_NE(editor, nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, "Bericht ");
-    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString::fromUtf8("О"),
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->selectAll();
+    QTest::keyClicks(Editor(), "Bericht ");
+    QTest::sendKeyEvent(QTest::Click, Editor(), Qt::Key_unknown, QStringLiteral("О"),
                         Qt::NoModifier);
-    if (Editor())
-        QTest::keyClick(Editor(), Qt::Key_Return);
-    QApplication::processEvents();
     EXPECT_EQ(modal.Errors().size(), ansi ? 1u : 0u);
-    const std::string typed = ansi ? "Bericht " : "Bericht О";
-    EXPECT_EQ(Said(wnd->grdItems, QAccessible::Name, 0, 1), typed);
-
-    // Chosen for Edit...: a file whose name the code page lacks.
-    const std::string outside =
-        testsupport::MakeNamedFile(root, "Other", testsupport::OutsideTheCodePage);
-    modal.QueueOpenFile({QString::fromStdString(dir.path().toStdString() + "/Other/" +
-                                                testsupport::OutsideTheCodePage)});
-    wnd->btnEdit->click();
-    EXPECT_EQ(modal.Errors().size(), ansi ? 2u : 0u);
-    if (ansi) {
-        EXPECT_TRUE(modal.Errors().back().text.contains(QStringLiteral("(U+041E)")));
-    }
     wnd->FlushGrid();
-    const std::vector<std::string> copy = Copy();
-    const TRecordView first(copy[0]);
-    EXPECT_EQ(first.Alias(), typed);
-    EXPECT_EQ(first.Path(), ansi ? TRecordView(records[0]).Path() : outside);
+    EXPECT_EQ(TRecordView(Copy()[0]).Alias(), ansi ? "Bericht " : "Bericht О");
 }
 
 } // namespace

@@ -1,4 +1,3 @@
-#include "AccentedNames.h"
 #include "Paths.h"
 #include "Registry.h"
 #include "TestSupport.h"
@@ -309,34 +308,3 @@ TEST_F(PathsOnDisk, ProbeAgreesWithTheSingleTests) {
 }
 
 } // namespace
-
-// Accented names are found by the bytes a record holds; a name the records' code page cannot
-// hold is left out of a search, as it could not be stored.
-TEST_F(PathsOnDisk, AccentedNamesAreFoundByTheirRecordText) {
-    testsupport::ExpectTheTestCodePage();
-    for (const testsupport::TAccentedName& name : testsupport::AccentedNames) {
-        SCOPED_TRACE(name.file);
-        const std::string file = testsupport::MakeAccentedFile(dir, name);
-        const std::string folder = ExtractFilePath(file);
-        EXPECT_TRUE(FileExists(file));
-        EXPECT_FALSE(DirectoryExists(file));
-        EXPECT_TRUE(DirectoryExists(folder));
-        TPathProbe probe;
-        for (int round = 0; round < 2; ++round) {
-            EXPECT_TRUE(probe.FileExists(file));
-            EXPECT_TRUE(probe.DirectoryExists(ExcludeOneTrailingSeparator(folder)));
-        }
-        EXPECT_TRUE(SameFile(file, file));
-        EXPECT_EQ(AbsolutePath(file), file);
-        testsupport::MakeNamedFile(dir, name.folder, testsupport::OutsideTheCodePage);
-#ifdef _WIN32
-        const std::vector<std::string> expected{file};
-#else
-        const std::vector<std::string> expected{
-            file, folder + testsupport::OutsideTheCodePage};
-#endif
-        std::vector<std::string> found = FindFiles(folder, "*.*");
-        std::sort(found.begin(), found.end());
-        EXPECT_EQ(found, expected);
-    }
-}

@@ -1,5 +1,5 @@
-#include "AccentedNames.h"
 #include "FolderChooser.h"
+#include "AccentedNames.h"
 #include "QtPrinters.h"
 #include "ScriptedModal.h"
 #include "TextBytes.h"
@@ -38,8 +38,8 @@ TEST(FolderChooser, BrowseForFolderInAndOut) {
          true, "/tmp"},
         {"empty folder", "", true, "/srv/x", true, "/srv/x"},
         {"cancel leaves it", "/home/user/projects", false, "", false, "/home/user/projects"},
-        {"accented names survive", testsupport::RecordText("/data/Ölbild"), true,
-         "/data/Größe/ñ", true, testsupport::RecordText("/data/Größe/ñ")},
+        {"accented names survive", testsupport::RecordText("/data/Ölbild"), true, "/data/Größe/ñ",
+         true, testsupport::RecordText("/data/Größe/ñ")},
         // Refused on Windows, where the records' code page lacks the letter; taken elsewhere.
         {"a name outside the code page", "/data", true, "/data/Отчёт", !ansi,
          ansi ? "/data" : "/data/Отчёт"},
