@@ -44,7 +44,7 @@ struct RegistryWatcher::Impl {
 RegistryWatcher::RegistryWatcher(const std::string& keyPath, QObject* parent)
     : QObject(parent), FImpl(std::make_unique<Impl>()) {
     const std::string sub = RegistrySubKey(keyPath);
-    // Opening a key makes it when missing, as every open of the registry stand-in does here.
+    // Only a key that exists can be watched: watching makes it when missing.
     if (RegCreateKeyExA(HKEY_CURRENT_USER, sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_NOTIFY, nullptr, &FImpl->Key, nullptr) != ERROR_SUCCESS)
         FImpl->Key = nullptr;
