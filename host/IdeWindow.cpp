@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +19,13 @@
 namespace {
 
 const char* const FilePathProperty = "filePath";
+
+// The system's fixed-pitch font where the machine has such a face, else the window's own
+// (under Wine "Courier New" is missing, and Qt's stand-in for it is a proportional serif).
+QFont EditorFont() {
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    return QFontInfo(fixed).fixedPitch() ? fixed : QFont();
+}
 
 // One spelling per file, so a file opened twice by different paths is found again.
 QString NormalPath(const QString& fileName) {
@@ -107,7 +115,7 @@ bool IdeWindow::OpenFile(const QString& fileName) {
     auto* editor = new QPlainTextEdit(FTabs);
     editor->setReadOnly(true);
     editor->setLineWrapMode(QPlainTextEdit::NoWrap);
-    editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    editor->setFont(EditorFont());
     editor->setPlainText(QString::fromUtf8(file.readAll()));
     editor->setProperty(FilePathProperty, path);
     const int index = FTabs->addTab(editor, QFileInfo(path).fileName());

@@ -121,6 +121,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication app(argc, argv);
+    ui::UseFormFaceForTheApplication();
     QApplication::setApplicationName(QStringLiteral("ide-shell"));
     QApplication::setApplicationVersion(QStringLiteral(QUENDLE_VERSION));
 

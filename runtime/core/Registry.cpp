@@ -256,19 +256,36 @@ void SetRegistryFile(const std::string& path) {
 #ifdef _WIN32
 
 struct TRegIniFile::Impl {
-    HKEY Key = nullptr;
-    std::string Path; // as opened, for the lock
+    HKEY Key = nullptr;    // null while the key is missing: it reads as empty
+    bool Writable = false; // opened for writing, which makes a missing key
+    std::string Path;      // as opened, for the lock and messages
+
+    // The key opened for writing, made when missing: at the first write, so that reading
+    // never writes.
+    HKEY ForWriting() {
+        if (Writable)
+            return Key;
+        HKEY key = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, RegistrySubKey(Path).c_str(), 0, nullptr,
+                            REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS)
+            throw ERegistryException("Failed to create key " + Path);
+        if (Key)
+            RegCloseKey(Key);
+        Key = key;
+        Writable = true;
+        return Key;
+    }
 };
 
 TRegIniFile::TRegIniFile(const std::string& keyPath) : FImpl(std::make_unique<Impl>()) {
     FImpl->Path = keyPath;
-    const std::string sub = RegistrySubKey(keyPath);
     const LONG rc =
-        RegCreateKeyExA(HKEY_CURRENT_USER, sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_READ | KEY_WRITE, nullptr, &FImpl->Key, nullptr);
+        RegOpenKeyExA(HKEY_CURRENT_USER, RegistrySubKey(keyPath).c_str(), 0, KEY_READ, &FImpl->Key);
     if (rc != ERROR_SUCCESS) {
         FImpl->Key = nullptr;
-        throw ERegistryException("Failed to create key " + keyPath);
+        if (rc != ERROR_FILE_NOT_FOUND)
+            throw ERegistryException("Failed to open key " + keyPath);
     }
 }
 
@@ -279,14 +296,16 @@ TRegIniFile::~TRegIniFile() {
 
 std::size_t TRegIniFile::GetDataSize(const std::string& name) {
     DWORD type = 0, size = 0;
-    if (RegQueryValueExA(FImpl->Key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+    if (!FImpl->Key ||
+        RegQueryValueExA(FImpl->Key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
         return 0;
     return size;
 }
 
 std::vector<std::uint8_t> TRegIniFile::ReadBinaryData(const std::string& name) {
     DWORD type = 0, size = 0;
-    if (RegQueryValueExA(FImpl->Key, name.c_str(), nullptr, &type, nullptr, &size) !=
+    if (!FImpl->Key ||
+        RegQueryValueExA(FImpl->Key, name.c_str(), nullptr, &type, nullptr, &size) !=
             ERROR_SUCCESS ||
         type != REG_BINARY)
         throw ERegistryException(InvalidDataType(name));
@@ -309,7 +328,8 @@ std::vector<std::uint8_t> TRegIniFile::ReadBinaryData(const std::string& name) {
 
 std::optional<TRegValue> TRegIniFile::ReadValue(const std::string& name) {
     DWORD type = 0, size = 0;
-    if (RegQueryValueExA(FImpl->Key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+    if (!FImpl->Key ||
+        RegQueryValueExA(FImpl->Key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
         return std::nullopt;
     TRegValue value;
     value.Name = name;
@@ -344,8 +364,8 @@ void TRegIniFile::WriteBinaryData(const std::string& name, const std::uint8_t* d
     static const BYTE none = 0;
     const BYTE* bytes = size > 0 ? data : &none;
     const TRegistryLock lock(FImpl->Path); // no value is stored while another save is under way
-    if (size > 0xFFFFFFFFu || RegSetValueExA(FImpl->Key, name.c_str(), 0, REG_BINARY, bytes,
-                                             static_cast<DWORD>(size)) != ERROR_SUCCESS)
+    if (size > 0xFFFFFFFFu || RegSetValueExA(FImpl->ForWriting(), name.c_str(), 0, REG_BINARY,
+                                             bytes, static_cast<DWORD>(size)) != ERROR_SUCCESS)
         throw ERegistryException("Failed to set data for '" + name + "'");
 }
 

@@ -71,14 +71,12 @@ std::string DefaultBackupFolder();
 // backup folder stayed as it was.
 std::string DefaultSharedBackupFolder();
 
-// One open key of HKEY_CURRENT_USER. On Windows it is created when missing (also when only
-// reading); off Windows a missing key reads as empty and is made by the first write, so that
-// reading never writes.
+// One open key of HKEY_CURRENT_USER. A missing key reads as empty and is made by the first
+// write, so that reading never writes.
 // A key path may start with '\' ("\Favorites"); sub-keys are separated by '\'.
 class TRegIniFile {
 public:
-    // Opens the key (on Windows creating it when missing). Raises ERegistryException when the
-    // registry cannot be read or the key cannot be created.
+    // Opens the key for reading. Raises ERegistryException when the registry cannot be read.
     explicit TRegIniFile(const std::string& keyPath);
     ~TRegIniFile();
     TRegIniFile(const TRegIniFile&) = delete;

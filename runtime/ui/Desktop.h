@@ -25,6 +25,11 @@ QString NativeFormFamily();
 // Windows from the fonts/ folder shipped beside the program. Nothing elsewhere.
 void AddShippedFormFont();
 
+// Gives the application's own menus, tabs and bars the forms' face (FormFont) on Windows, where
+// the system's interface face may be missing (Wine has none of its own, and Qt's stand-in is
+// a serif face). Nothing elsewhere: the desktop's font stays. The forms set their own font.
+void UseFormFaceForTheApplication();
+
 // Lets a program without a console of its own print to the console it was started from
 // (Windows); output that is already redirected stays where it goes. Nothing elsewhere.
 void UseParentConsole();

@@ -31,6 +31,8 @@ QString NativeFormFamily() {
 
 void AddShippedFormFont() {}
 
+void UseFormFaceForTheApplication() {}
+
 void UseParentConsole() {}
 
 void UseOffscreenPlatform(int argc, char** argv) {

@@ -3,6 +3,7 @@
 
 #include "FormFont.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
@@ -41,6 +42,16 @@ void AddShippedFormFont() {
     const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
     for (const QString& file : fonts.entryList({QStringLiteral("LiberationSans-*.ttf")}, QDir::Files))
         QFontDatabase::addApplicationFont(fonts.filePath(file));
+}
+
+void UseFormFaceForTheApplication() {
+    // The face and its size only: the forms' narrowing and hinting suit their fixed bounds, and
+    // would reach everything else that paints with the application's font.
+    const QFont form = FormFont();
+    QFont font = QApplication::font();
+    font.setFamily(form.family());
+    font.setPixelSize(form.pixelSize());
+    QApplication::setFont(font);
 }
 
 void UseParentConsole() {

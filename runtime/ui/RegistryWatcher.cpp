@@ -20,17 +20,42 @@ namespace ui {
 #ifdef _WIN32
 
 struct RegistryWatcher::Impl {
-    HKEY Key = nullptr;
+    std::string Sub;    // the key watched, below HKEY_CURRENT_USER
+    HKEY Key = nullptr; // the key, or while it is missing the nearest ancestor that exists
+    bool Found = false; // Key is the key itself
     HANDLE Event = nullptr;
     std::unique_ptr<QWinEventNotifier> Notifier;
 
-    // The registry notifies only of values set: each notification is worth passing on.
-    bool Worth() { return true; }
+    // Only the key's values are worth passing on: a missing key has nothing to tell.
+    bool Worth() { return Found; }
 
-    // Asks for the next change of the key's values; the event is set when it comes.
+    // Opens the key, or while it is missing its nearest ancestor that exists: watching makes
+    // no key, as reading makes none.
+    void Open() {
+        for (std::string path = Sub; !Found;) {
+            HKEY key = nullptr;
+            if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_NOTIFY, &key) ==
+                ERROR_SUCCESS) {
+                if (Key)
+                    RegCloseKey(Key);
+                Key = key;
+                Found = path == Sub;
+                return;
+            }
+            if (path.empty())
+                return;
+            const std::size_t cut = path.rfind('\\');
+            path.resize(cut == std::string::npos ? 0 : cut);
+        }
+    }
+    // Asks for the next change of the key's values, or while it is missing for the next key
+    // made below the ancestor; the event is set when it comes.
     void Arm() {
+        Open();
         if (Key)
-            RegNotifyChangeKeyValue(Key, FALSE, REG_NOTIFY_CHANGE_LAST_SET, Event, TRUE);
+            RegNotifyChangeKeyValue(Key, !Found,
+                                    Found ? REG_NOTIFY_CHANGE_LAST_SET : REG_NOTIFY_CHANGE_NAME,
+                                    Event, TRUE);
     }
     ~Impl() {
         Notifier.reset();
@@ -43,13 +68,9 @@ struct RegistryWatcher::Impl {
 
 RegistryWatcher::RegistryWatcher(const std::string& keyPath, QObject* parent)
     : QObject(parent), FImpl(std::make_unique<Impl>()) {
-    const std::string sub = RegistrySubKey(keyPath);
-    // Opening a key makes it when missing, as every open of the registry stand-in does here.
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_NOTIFY, nullptr, &FImpl->Key, nullptr) != ERROR_SUCCESS)
-        FImpl->Key = nullptr;
+    FImpl->Sub = RegistrySubKey(keyPath);
     FImpl->Event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (FImpl->Key && FImpl->Event) {
+    if (FImpl->Event) {
         FImpl->Notifier = std::make_unique<QWinEventNotifier>(FImpl->Event);
         connect(FImpl->Notifier.get(), &QWinEventNotifier::activated, this, [this] {
             FImpl->Arm();

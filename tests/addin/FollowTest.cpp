@@ -1,6 +1,7 @@
-// An open IDE follows the stored favorites: another writer's save shows in its menu, its own
-// saves cause no reload, a dialog that is open defers the reload, bursts are gathered, and a
-// value that cannot be read leaves the menu alone; another machine's conflict copy is folded.
+// An open IDE follows the stored favorites: another writer's save shows in its menu (also the
+// first ever), its own saves cause no reload, a dialog that is open defers the reload, bursts
+// are gathered, and a value that cannot be read leaves the menu alone; another machine's
+// conflict copy is folded.
 #include "AddinFixture.h"
 
 #include "EditFavoritesWnd.h"
@@ -66,6 +67,17 @@ TEST_F(FollowTest, AnotherWritersSaveShowsInTheMenu) {
         << FavoritesMenu();
     EXPECT_TRUE(MenuShows("by other IDE"));
     EXPECT_TRUE(modal.ErrorTexts().empty());
+}
+
+TEST_F(FollowTest, TheFirstSaveShowsInAnIdeStartedBeforeAnythingWasStored) {
+    // Nothing to watch yet: no registry file, no key. The watch makes neither.
+    expert.reset();
+    registry.reset();
+    registry = std::make_unique<testsupport::ScopedTestRegistry>(dir.path().toStdString() + "/new");
+    CreateExpert();
+    EXPECT_EQ(registry->Snapshot(), "");
+    OtherWriter([](TFavoriteItems& items) { items.AddItem(fitFile, 0, "/q/first.txt", "first"); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MenuShows("first"); }, Patience)) << FavoritesMenu();
 }
 
 TEST_F(FollowTest, AnEntryPickedBeforeTheMenuFollowedOpensTheRecordAsStoredNow) {

@@ -200,12 +200,11 @@ TEST_F(StoreWinRegistryTest, StoredBytes) {
     }
 }
 
-TEST_F(StoreWinRegistryTest, ReadingCreatesTheKeyAndAMissingOrEmptyValueLoadsNothing) {
+TEST_F(StoreWinRegistryTest, ReadingLeavesNoKeyAndAMissingOrEmptyValueLoadsNothing) {
     ASSERT_FALSE(KeyExists());
     TTestItems items;
     items.LoadFromReg();
-    EXPECT_TRUE(KeyExists());
-    EXPECT_EQ(GetRaw().Type, static_cast<DWORD>(REG_NONE)); // reading wrote no value
+    EXPECT_FALSE(KeyExists()) << "reading made the key";
     EXPECT_TRUE(items.Items().Empty());
     EXPECT_EQ(items.LastID(), 0);
 

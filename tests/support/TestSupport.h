@@ -146,11 +146,16 @@ public:
 #endif
     }
     // Everything stored, to tell whether anything was written: the file's bytes off Windows,
-    // the type and bytes of each value of the Favorites key on Windows.
+    // on Windows whether the root key exists and the type and bytes of each value of its
+    // Favorites key.
     std::string Snapshot() const {
 #ifdef _WIN32
-        std::string all;
+        // A key made below the root, even an empty one, shows as the root itself.
         HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, FRoot.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return {};
+        RegCloseKey(key);
+        std::string all = FRoot + "\n";
         const std::string favorites = FRoot + "\\Favorites";
         if (RegOpenKeyExA(HKEY_CURRENT_USER, favorites.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
             return all;

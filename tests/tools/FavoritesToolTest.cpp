@@ -97,12 +97,17 @@ bool WaitsForTheLock(ChildProcess& tool) {
 #endif
 }
 
-// What --help names: every command with its arguments, and the global option.
+// The lock saves take on Windows, as --help names it.
+const char* const LockMutex = "Local\\Quarvel.Registry.HKEY_CURRENT_USER/FAVORITES";
+
+// What --help names: every command with its arguments, the global option, the lock of each
+// system.
 const char* const HelpNames[] = {
     "list [--json]", "check [--json]", "add", "add-request", "encode", "decode",
     "export-value", "import-value", "export-reg", "import-reg", "remove ID",
     "rename ID ALIAS", "move ID --parent GROUP", "relocate OLD NEW [--dry-run]",
     "repair", "backups", "restore [N]", "--registry", "find [--json] [--limit N] [QUERY]",
+    "FILE.lock beside the registry file", LockMutex,
 };
 
 TEST(FavoritesTool, HelpNamesEveryCommand) {
@@ -113,6 +118,9 @@ TEST(FavoritesTool, HelpNamesEveryCommand) {
         EXPECT_NE(help.out.find(name), std::string::npos) << name;
     // A command's --help is the whole help.
     EXPECT_EQ(RunTool({"add", "--help"}).out, help.out);
+#ifdef _WIN32
+    EXPECT_EQ(TRegistryLock::LockName("\\Favorites"), LockMutex);
+#endif
 }
 
 TEST(FavoritesTool, EncodeAndDecode) {

@@ -146,8 +146,11 @@ TEST(FindFavorite, TypingFiltersAndKeysMoveAndChooseWithTheFocusInTheField) {
 
 TEST(FindFavorite, ARowShowsAndSaysItsFavoriteWithTheMatchesInBold) {
     QTemporaryDir dir;
-    const std::string there = QDir(dir.path()).absolutePath().toStdString();
-    QFile(dir.filePath(QStringLiteral("Accounts.pas"))).open(QIODevice::WriteOnly);
+    // A folder of a name of its own: the temporary one's random letters could match a query.
+    QDir(dir.path()).mkdir(QStringLiteral("Work"));
+    const std::string there =
+        QDir(dir.filePath(QStringLiteral("Work"))).absolutePath().toStdString();
+    QFile(QString::fromStdString(there + "/Accounts.pas")).open(QIODevice::WriteOnly);
     const QString thereText = QString::fromStdString(there);
     const struct {
         TFindCandidate candidate;

@@ -323,12 +323,19 @@ TEST_F(WinRegistry, BinaryValuesRoundTrip) {
     EXPECT_EQ(reg.GetDataSize("Items"), 0u);
 }
 
-TEST_F(WinRegistry, OpeningCreatesTheKeyWhateverTheSlashes) {
+TEST_F(WinRegistry, ReadingLeavesNoKeyAndTheFirstWriteMakesItWhateverTheSlashes) {
+    const std::uint8_t byte = 7;
     for (const std::string& path : {"\\" + key, key + "\\", "\\" + key + "\\"}) {
         SCOPED_TRACE(path);
         ASSERT_FALSE(KeyExists());
-        EXPECT_EQ(TRegIniFile(path).GetDataSize("Items"), 0u);
+        TRegIniFile reg(path);
+        EXPECT_EQ(reg.GetDataSize("Items"), 0u);
+        EXPECT_FALSE(reg.ReadValue("Items"));
+        EXPECT_FALSE(KeyExists()) << "reading made the key";
+        // The key opened while missing writes, and reads what it wrote.
+        reg.WriteBinaryData("Items", &byte, 1);
         EXPECT_TRUE(KeyExists());
+        EXPECT_EQ(reg.ReadBinaryData("Items"), std::vector<std::uint8_t>{7});
         EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, key.c_str()), ERROR_SUCCESS);
     }
 }

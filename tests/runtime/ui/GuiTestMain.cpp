@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestStart.h"
+
 #include <cstring>
 #include <memory>
 
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
         qputenv("FONTCONFIG_FILE", QUENDLE_TEST_FONTCONFIG);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+    testsupport::StartTestFrameworkThreads();
     std::unique_ptr<QApplication> app;
     if (!listing)
         app = std::make_unique<QApplication>(argc, argv);

@@ -49,9 +49,11 @@ Every command that changes the stored value keeps the value it replaces as a bac
 first, in a folder of the registry file's own (off Windows backups/NAME beside the
 registry file NAME); kept are the newest 20 and the newest of each of the last 48
 hours and of each of the last 30 days. A change stored meanwhile by another program
-(an IDE) is merged, not lost. Saves take turns through a lock (FILE.lock beside the
-registry file); a save that waits 10 seconds for it writes nothing and fails. Reading
-commands write nothing.
+(an IDE) is merged, not lost. Saves take turns through a lock: off Windows the file
+FILE.lock beside the registry file FILE (beside a link's target), on Windows the
+named mutex Local\Quarvel.Registry.HKEY_CURRENT_USER/FAVORITES of the session. A
+save that waits 10 seconds for it writes nothing and fails; a lock whose holder died
+is free. Reading commands write nothing.
 
 Options:
   --registry FILE             use FILE as the registry (off Windows); a registry
