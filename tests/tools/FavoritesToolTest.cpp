@@ -863,16 +863,20 @@ TEST_F(FavoritesToolFiles, AddMakesRelativePathsAbsolute) {
 // refused by name, and nothing is stored.
 TEST_F(FavoritesToolFiles, AccentedPathsAreStoredInTheRecordsCodePage) {
     testsupport::ExpectTheTestCodePage();
+    std::vector<std::string> records;
     for (const testsupport::TAccentedName& name : testsupport::AccentedNames) {
         const std::string file = testsupport::MakeAccentedFile(dir, name);
         EXPECT_EQ(Fav({"add", file}).status, 0);
-        EXPECT_NE(Records().find(file + "|" + testsupport::RecordText(name.file) + "\n"),
-                  std::string::npos);
-        EXPECT_NE(Fav({"list", "--json"}).out.find(name.folder), std::string::npos);
+        records.push_back(file + "|" + testsupport::RecordText(name.file) + "\n");
+    }
+    const std::string before = Records();
+    const std::string json = Fav({"list", "--json"}).out;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_NE(before.find(records[i]), std::string::npos) << before;
+        EXPECT_NE(json.find(testsupport::AccentedNames[i].folder), std::string::npos) << json;
     }
     EXPECT_EQ(Fav({"check"}).status, 0);
 
-    const std::string before = Records();
     testsupport::StartOptions options = testsupport::ToolOptions("", {});
     options.utf8Arguments = true;
     std::vector<std::string> argv{testsupport::FavoritesProgram()};
