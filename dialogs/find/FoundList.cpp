@@ -6,6 +6,8 @@
 #include "TextBytes.h"
 
 #include <QFontMetrics>
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QStyle>
 
@@ -51,26 +53,81 @@ QString GroupPath(const TFindCandidate& candidate) {
     return path;
 }
 
-// The runs' fonts and how wide they draw.
+// How much ink a text leaves drawn in a font, black on white as on a window.
+qint64 Ink(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 4, metrics.height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(2, metrics.ascent()), text);
+    painter.end();
+    qint64 ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            ink += 255 - qGray(line[x]);
+    }
+    return ink;
+}
+
+// Whether the bold of a font draws heavier than the font itself on a window. Under Wine the
+// bold of the forms' face draws no heavier there (on a transparent image it does), and the
+// matched letters would look like the others. Asked once per font.
+bool BoldShows(const QFont& font) {
+    static QHash<QString, bool> known;
+    const QString key = font.key();
+    if (const auto found = known.constFind(key); found != known.cend())
+        return *found;
+    QFont bold = font;
+    bold.setBold(true);
+    const QString sample = QStringLiteral("Wmbe");
+    // Bold takes a good part more ink; a tenth is well above what hinting alone varies.
+    const bool shows = Ink(bold, sample) * 10 > Ink(font, sample) * 11;
+    known.insert(key, shows);
+    return shows;
+}
+
+// The runs' fonts, how wide they draw and the drawing. Where the face shows no bold, a bold
+// run is the plain text drawn twice a pixel apart, as systems embolden a bitmap face.
 struct TRunFonts {
     QFont Normal;
     QFont Bold;
     QFontMetrics NormalMetrics;
     QFontMetrics BoldMetrics;
+    bool Overstrike;
 
     TRunFonts(const QFont& font, const QPaintDevice* device)
-        : Normal(font), Bold(Emboldened(font)), NormalMetrics(Normal, device),
-          BoldMetrics(Bold, device) {}
-    static QFont Emboldened(QFont font) {
-        font.setBold(true);
-        return font;
+        : Normal(font), Bold(font), NormalMetrics(font, device), BoldMetrics(font, device),
+          Overstrike(!BoldShows(font)) {
+        if (Overstrike)
+            return;
+        Bold.setBold(true);
+        BoldMetrics = QFontMetrics(Bold, device);
     }
-    const QFontMetrics& Metrics(bool bold) const { return bold ? BoldMetrics : NormalMetrics; }
+    // The pixels the overstrike adds to a bold run.
+    int Extra(bool bold) const { return bold && Overstrike ? 1 : 0; }
+    int Advance(const TTextRun& run) const {
+        return (run.Bold ? BoldMetrics : NormalMetrics).horizontalAdvance(run.Text) +
+               Extra(run.Bold);
+    }
     int Width(const std::vector<TTextRun>& runs) const {
         int width = 0;
         for (const TTextRun& run : runs)
-            width += Metrics(run.Bold).horizontalAdvance(run.Text);
+            width += Advance(run);
         return width;
+    }
+    // The text cut at its end with an ellipsis to fit `room`.
+    QString Elided(const TTextRun& run, int room) const {
+        return (run.Bold ? BoldMetrics : NormalMetrics)
+            .elidedText(run.Text, Qt::ElideRight, room - Extra(run.Bold));
+    }
+    void Draw(QPainter& painter, QPoint at, const QString& text, bool bold) const {
+        painter.setFont(bold ? Bold : Normal);
+        painter.drawText(at, text);
+        if (Extra(bold))
+            painter.drawText(at + QPoint(1, 0), text);
     }
 };
 
@@ -82,16 +139,14 @@ void DrawRuns(QPainter& painter, const QRect& line, const std::vector<TTextRun>&
     int x = alignRight && width <= line.width() ? line.right() + 1 - width : line.left();
     const int baseline = line.top() + fonts.NormalMetrics.ascent();
     for (const TTextRun& run : runs) {
-        const QFontMetrics& metrics = fonts.Metrics(run.Bold);
         const int room = line.right() + 1 - x;
-        const int advance = metrics.horizontalAdvance(run.Text);
-        painter.setFont(run.Bold ? fonts.Bold : fonts.Normal);
+        const int advance = fonts.Advance(run);
         if (advance <= room) {
-            painter.drawText(QPoint(x, baseline), run.Text);
+            fonts.Draw(painter, QPoint(x, baseline), run.Text, run.Bold);
             x += advance;
             continue;
         }
-        painter.drawText(QPoint(x, baseline), metrics.elidedText(run.Text, Qt::ElideRight, room));
+        fonts.Draw(painter, QPoint(x, baseline), fonts.Elided(run, room), run.Bold);
         break;
     }
 }

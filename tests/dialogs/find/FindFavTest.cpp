@@ -220,6 +220,29 @@ TEST(FindFavorite, ARowShowsAndSaysItsFavoriteWithTheMatchesInBold) {
               QStringLiteral("/tmp/…ounts.pas"));
 }
 
+TEST(FindFavorite, MatchedLettersDrawHeavierThanTheOthers) {
+    // The caption line of the one row, with "Mmmm" plain and then matched.
+    const TFavoriteFinder finder({{1, fitUnit, "Mmmm", "/w/x.pas", {}}});
+    TFindFavoritesWnd wnd(finder);
+    wnd.show();
+    const auto ink = [&](const char* query) {
+        wnd.edtSearch->setText(QString::fromLatin1(query));
+        QListView& list = *wnd.lstItems;
+        const QRect row = list.visualRect(wnd.Model().index(0));
+        const QImage image =
+            list.viewport()->grab(row.adjusted(0, 0, 0, -row.height() / 2)).toImage();
+        const QRgb background = image.pixel(image.width() - 1, 0);
+        int pixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                pixels += image.pixel(x, y) != background;
+        return pixels;
+    };
+    const int plain = ink("");
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(ink("mmmm") * 10, plain * 11) << "plain: " << plain;
+}
+
 TEST(FindFavorite, FormControls) {
     const TFavoriteFinder finder = SampleFinder();
     TFindFavoritesWnd wnd(finder);
