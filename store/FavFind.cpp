@@ -1,9 +1,9 @@
 #include "FavFind.h"
 
+#include "CodePage.h"
 #include "FavoriteItems.h"
 #include "Paths.h"
 #include "RecordView.h"
-#include "Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -22,28 +22,6 @@ constexpr std::int64_t Unreachable = std::numeric_limits<std::int64_t>::min() / 
 
 constexpr std::uint8_t CharWord = 1; // the start of a word
 constexpr std::uint8_t CharHead = 2; // the first letter of the alias or of the file name
-
-// Windows-1252's letters in 0x80..0x9F; the other bytes there stand for themselves.
-char32_t FromWindows1252(unsigned char byte) {
-    switch (byte) {
-    case 0x8A:
-        return 0x160;
-    case 0x8C:
-        return 0x152;
-    case 0x8E:
-        return 0x17D;
-    case 0x9A:
-        return 0x161;
-    case 0x9C:
-        return 0x153;
-    case 0x9E:
-        return 0x17E;
-    case 0x9F:
-        return 0x178;
-    default:
-        return byte;
-    }
-}
 
 // Latin Extended-A (U+0100..U+017F) without accents; the digits stand for two letters.
 constexpr std::string_view LatinExtendedA =
@@ -115,18 +93,15 @@ bool IsWordBreak(char32_t cp) {
     return cp == ' ' || cp == '_' || cp == '-' || cp == '.' || cp == '/' || cp == '\\' || cp == ':';
 }
 
-// Calls each(codePoint, offset, length) for the characters of 8-bit text: UTF-8 where the
-// bytes form it, else one Windows-1252 character per byte.
+// Calls each(codePoint, offset, length) for the characters of the records' text.
 template <class Each> void ForEachChar(std::string_view text, Each&& each) {
     for (std::size_t i = 0; i < text.size();) {
-        std::uint32_t cp = 0;
-        std::size_t length = DecodeUtf8(text, i, false, cp);
-        if (length == 0) {
-            cp = FromWindows1252(static_cast<unsigned char>(text[i]));
-            length = 1;
-        }
-        each(static_cast<char32_t>(cp), i, length);
-        i += length;
+        const auto byte = static_cast<unsigned char>(text[i]);
+        // ASCII stands for itself in every code page the records can be in.
+        const TRecordCharacter c =
+            byte < 0x80 ? TRecordCharacter{byte, 1} : RecordCharacterAt(text, i);
+        each(c.CodePoint, i, c.Length);
+        i += c.Length;
     }
 }
 

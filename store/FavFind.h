@@ -18,8 +18,9 @@
 
 class TFavoriteItems;
 
-// A favorite as the finder sees it. Texts are bytes as stored: UTF-8, or 8-bit text written
-// on Windows (read as Windows-1252).
+// A favorite as the finder sees it. Texts are bytes as stored, read as RecordCharacterAt reads
+// them: in the ANSI code page on Windows; elsewhere UTF-8, or Windows-1252 where written on
+// Windows.
 struct TFindCandidate {
     int Id = 0;
     int Type = 0;

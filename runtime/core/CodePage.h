@@ -37,6 +37,20 @@ std::filesystem::path FileSystemPath(const std::string& path);
 // hold it (a record could not name that file).
 std::optional<std::string> RecordTextOfPath(const std::filesystem::path& path);
 
+// One character of the records' text: its code point and how many bytes it takes.
+struct TRecordCharacter {
+    char32_t CodePoint = 0;
+    std::size_t Length = 1;
+    bool operator==(const TRecordCharacter&) const = default;
+};
+// The character at byte `at` (< text.size()). On Windows read through the ANSI code page,
+// where a lead byte of a double-byte code page (Japanese, Chinese, Korean) takes the next byte
+// with it; elsewhere UTF-8 where the bytes form it, else one Windows-1252 character a byte, as
+// a record written on Windows reads here. A byte that reads as nothing is U+FFFD.
+TRecordCharacter RecordCharacterAt(std::string_view text, std::size_t at);
+// The same in that code page on Windows (65001 is UTF-8); elsewhere as above.
+TRecordCharacter RecordCharacterAt(std::string_view text, std::size_t at, unsigned codePage);
+
 // The records' text as UTF-8 (for JSON and other UTF-8 output): through the ANSI code page on
 // Windows; elsewhere UTF-8 stays and any other byte is taken as Latin-1.
 std::string Utf8FromRecordText(std::string_view bytes);

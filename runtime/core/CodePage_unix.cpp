@@ -30,6 +30,17 @@ std::string RecordTextFromUtf16(std::u16string_view text) {
     return out;
 }
 
+TRecordCharacter RecordCharacterAt(std::string_view text, std::size_t at) {
+    std::uint32_t cp = 0;
+    if (const std::size_t length = DecodeUtf8(text, at, false, cp))
+        return {cp, length};
+    return {FromWindows1252(static_cast<unsigned char>(text[at])), 1};
+}
+
+TRecordCharacter RecordCharacterAt(std::string_view text, std::size_t at, unsigned) {
+    return RecordCharacterAt(text, at);
+}
+
 std::string Utf8FromRecordText(std::string_view bytes) {
     return Utf8FromBytes(bytes);
 }

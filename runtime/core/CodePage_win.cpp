@@ -4,11 +4,14 @@
 #include "CodePage.h"
 
 #include "Exception.h"
+#include "Utf8.h"
 
 #include <windows.h>
 // windows.h first: shellapi.h needs its types.
 #include <shellapi.h>
 
+#include <array>
+#include <bitset>
 #include <memory>
 
 namespace {
@@ -48,6 +51,37 @@ std::string FromUtf16(unsigned codePage, std::u16string_view text, bool* lost = 
     if (lost)
         *lost = usedDefault != FALSE;
     return bytes;
+}
+
+// How the bytes of a code page read: which bytes lead a double-byte character, and what each
+// of the others is on its own.
+struct TByteTable {
+    unsigned CodePage = 0;
+    std::bitset<256> Lead;
+    std::array<char16_t, 256> Single{};
+};
+
+TByteTable MakeByteTable(unsigned codePage) {
+    TByteTable table;
+    table.CodePage = codePage;
+    for (unsigned b = 0; b < 256; ++b) {
+        if (IsDBCSLeadByteEx(codePage, static_cast<BYTE>(b))) {
+            table.Lead.set(b);
+            continue;
+        }
+        const char byte = static_cast<char>(b);
+        wchar_t unit = 0;
+        const bool read =
+            MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &byte, 1, &unit, 1) == 1;
+        table.Single[b] = read ? static_cast<char16_t>(unit) : u'\xFFFD';
+    }
+    return table;
+}
+
+// The system's table, made once: the finder reads every character of every favorite.
+const TByteTable& AnsiByteTable() {
+    static const TByteTable table = MakeByteTable(GetACP());
+    return table;
 }
 
 } // namespace
@@ -98,6 +132,32 @@ std::optional<std::string> RecordTextOfPath(const std::filesystem::path& path) {
     if (UnstorableCharacter(name))
         return std::nullopt;
     return RecordTextFromUtf16(name);
+}
+
+TRecordCharacter RecordCharacterAt(std::string_view text, std::size_t at) {
+    return RecordCharacterAt(text, at, AnsiByteTable().CodePage);
+}
+
+TRecordCharacter RecordCharacterAt(std::string_view text, std::size_t at, unsigned codePage) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80)
+        return {byte, 1};
+    if (codePage == CP_UTF8) {
+        std::uint32_t cp = 0;
+        if (const std::size_t length = DecodeUtf8(text, at, false, cp))
+            return {cp, length};
+        return {FromWindows1252(byte), 1};
+    }
+    TByteTable other;
+    const TByteTable& table =
+        codePage == AnsiByteTable().CodePage ? AnsiByteTable() : (other = MakeByteTable(codePage));
+    if (!table.Lead[byte])
+        return {table.Single[byte], 1};
+    wchar_t units[2] = {};
+    if (at + 1 < text.size() &&
+        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data() + at, 2, units, 2) == 1)
+        return {static_cast<char16_t>(units[0]), 2};
+    return {U'\xFFFD', 1}; // a lead byte without its trail byte
 }
 
 std::string Utf8FromRecordText(std::string_view bytes) {

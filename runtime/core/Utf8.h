@@ -15,6 +15,9 @@ void AppendUtf8(std::string& out, std::uint32_t cp);
 // form one. Encoded surrogates are accepted only when `surrogates` is set: text from UTF-16
 // keeps its unpaired surrogates that way, while 8-bit files never produce them.
 std::size_t DecodeUtf8(std::string_view s, std::size_t i, bool surrogates, std::uint32_t& cp);
+// A byte of Windows-1252 text as its code point; the five bytes it leaves undefined read as
+// U+FFFD.
+char32_t FromWindows1252(unsigned char byte);
 // The bytes as UTF-8: kept where they form UTF-8, every other byte taken as Latin-1.
 std::string Utf8FromBytes(std::string_view bytes);
 // UTF-16LE units (an even number of bytes) to UTF-8, into `out`; unpaired surrogates are

@@ -104,18 +104,15 @@ QString StorableText(const QString& text) {
 }
 
 QString ReadableText(const QString& text) {
-    // Windows-1252 0x80..0x9F; the five undefined bytes stay as the replacement character.
-    static const char16_t High[32] = {
-        0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
     const std::u16string_view units = Units(text);
     QString readable = text;
     for (std::size_t i = 0; i < units.size(); ++i) {
         if (!IsKeptByteAt(units, i))
             continue;
         const char16_t byte = units[i] - KeptByteBase;
-        readable[static_cast<qsizetype>(i)] = QChar(byte < 0xA0 ? High[byte - 0x80] : byte);
+        // Every character of Windows-1252 is in the Basic Multilingual Plane.
+        readable[static_cast<qsizetype>(i)] =
+            QChar(static_cast<char16_t>(FromWindows1252(static_cast<unsigned char>(byte))));
     }
     return readable;
 }

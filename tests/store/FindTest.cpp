@@ -1,3 +1,4 @@
+#include "AccentedNames.h"
 #include "FavFind.h"
 #include "FavRecent.h"
 #include "FavTestSupport.h"
@@ -42,6 +43,7 @@ TEST(FavoriteFinder, MatchesInOrderIgnoringCaseAccentsAndSpaces) {
         std::string alias;
         std::string path;
         std::string_view marked; // empty: no match
+        bool bytes = false;      // the texts are bytes as they stand, not UTF-8
     };
     const Case cases[] = {
         {"tools acc", {"Tools"}, "Accounts", "/w/ledger.pas", "[Tools] > [Acc]ounts > ledger.pas"},
@@ -52,18 +54,26 @@ TEST(FavoriteFinder, MatchesInOrderIgnoringCaseAccentsAndSpaces) {
         {"fm", {}, "", "C:\\src\\FavMenu.pas", " > [F]av[M]enu.pas"},
         {"main", {"Tools"}, "Entry", "C:\\src\\Main.dpr", "Tools > Entry > [Main].dpr"},
         // Text written on Windows: é is the single byte e9.
-        {"cafe", {}, "Caf\xE9", "/w/x.pas", "[Caf\xE9] > x.pas"},
+        {"cafe", {}, "Caf\xE9", "/w/x.pas", "[Caf\xE9] > x.pas", true},
         {"work", {}, "", "C:\\Work\\", " > [Work]\\"},
         {"xyz", {"Tools"}, "Accounts", "/w/ledger.pas", ""},
         {"accl", {}, "Accounts", "/w/a.pas", ""}, // in order only: l is before
         {"   ", {}, "Accounts", "/w/a.pas", ""},  // nothing to match
     };
     for (const Case& c : cases) {
-        const TFavoriteFinder finder({{1, fitUnit, c.alias, c.path, c.groups}});
-        const bool matches = !finder.Find(c.query).empty() && !c.query.starts_with(' ');
+        // The records' code page: Windows-1252 on Windows, UTF-8 elsewhere.
+        const auto record = [&](std::string_view text) {
+            return c.bytes ? std::string(text) : testsupport::RecordText(text);
+        };
+        std::vector<std::string> groups;
+        for (const std::string& group : c.groups)
+            groups.push_back(record(group));
+        const std::string query = record(c.query);
+        const TFavoriteFinder finder({{1, fitUnit, record(c.alias), record(c.path), groups}});
+        const bool matches = !finder.Find(query).empty() && !query.starts_with(' ');
         EXPECT_EQ(matches, !c.marked.empty()) << c.query << " in " << c.alias;
         if (!c.marked.empty()) {
-            EXPECT_EQ(Marked(finder, 0, c.query), c.marked) << c.query;
+            EXPECT_EQ(Marked(finder, 0, query), record(c.marked)) << c.query;
         }
     }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace testsupport;
 
 TEST(CodePage, RecordsHoldWhatTheCodePageHolds) {
@@ -39,4 +41,46 @@ TEST(CodePage, RecordsHoldWhatTheCodePageHolds) {
          {std::pair<unsigned, std::string>{0, record}, {437, "caf\x82 ?"}, {65001, "café €"}})
         EXPECT_EQ(ConsoleText(record, console), ansi ? windows : record) << console;
     EXPECT_NE(UnstorableMessage(0x041E, "О").find("\"О\" (U+041E)"), std::string::npos);
+}
+
+std::ostream& operator<<(std::ostream& out, const TRecordCharacter& c) {
+    return out << "U+" << std::hex << static_cast<std::uint32_t>(c.CodePoint) << std::dec << '/'
+               << c.Length;
+}
+
+TEST(CodePage, RecordTextReadsACharacterAtATime) {
+    using Chars = std::vector<TRecordCharacter>;
+    // codePage 0: the system's, through the overload without one.
+    const auto read = [](std::string_view text, unsigned codePage) {
+        Chars chars;
+        for (std::size_t at = 0; at < text.size(); at += chars.back().Length)
+            chars.push_back(codePage ? RecordCharacterAt(text, at, codePage)
+                                     : RecordCharacterAt(text, at));
+        return chars;
+    };
+    const bool ansi = RecordCodePage() != 65001;
+    const struct {
+        unsigned codePage;
+        std::string_view text;
+        Chars windows, elsewhere;
+    } cases[] = {
+        {0, "a\xC3\xA9", {{'a', 1}, {0xC3, 1}, {0xA9, 1}}, {{'a', 1}, {0xE9, 2}}},
+        {0,
+         "\x80\x81\xE9",
+         {{0x20AC, 1}, {0x81, 1}, {0xE9, 1}},
+         {{0x20AC, 1}, {0xFFFD, 1}, {0xE9, 1}}},
+        // Cyrillic "Аб": a capital, a small letter.
+        {1251, "\xC0\xE1", {{0x410, 1}, {0x431, 1}}, {{0xC0, 1}, {0xE1, 1}}},
+        // Shift JIS: "ソ" ends in the byte of '\', "あ" follows 'a', a lead byte ends the text.
+        {932,
+         "\x83\x5C"
+         "a\x82\xA0\x83",
+         {{0x30BD, 2}, {'a', 1}, {0x3042, 2}, {0xFFFD, 1}},
+         {{0x192, 1}, {'\\', 1}, {'a', 1}, {0x201A, 1}, {0xA0, 1}, {0x192, 1}}},
+        {65001, "\xC3\xA9\xE9", {{0xE9, 2}, {0xE9, 1}}, {{0xE9, 2}, {0xE9, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        EXPECT_EQ(read(c.text, c.codePage), ansi ? c.windows : c.elsewhere);
+    }
 }
