@@ -18,12 +18,9 @@ std::optional<char32_t> UnstorableCharacter(std::u16string_view) {
 std::string RecordTextFromUtf16(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        const bool high = c >= 0xD800 && c < 0xDC00;
-        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (c >= 0xD800 && c < 0xE000)
+    for (std::size_t i = 0, units = 0; i < text.size(); i += units) {
+        char32_t c = CodePointAt(text, i, units);
+        if (c >= 0xD800 && c < 0xE000)
             c = 0xFFFD; // a lone surrogate has no UTF-8
         AppendUtf8(out, c);
     }

@@ -103,18 +103,11 @@ std::optional<char32_t> UnstorableCharacter(std::u16string_view text) {
     if (!lost)
         return std::nullopt;
     // Character by character only once something was lost.
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::size_t n = 1;
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            n = 2;
-        }
-        FromUtf16(CP_ACP, text.substr(i, n), &lost);
+    for (std::size_t i = 0, units = 0; i < text.size(); i += units) {
+        const char32_t c = CodePointAt(text, i, units);
+        FromUtf16(CP_ACP, text.substr(i, units), &lost);
         if (lost)
             return c;
-        i += n - 1;
     }
     return std::nullopt;
 }

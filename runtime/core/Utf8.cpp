@@ -55,6 +55,16 @@ std::size_t DecodeUtf8(std::string_view s, std::size_t i, bool surrogates, std::
     return len;
 }
 
+char32_t CodePointAt(std::u16string_view text, std::size_t i, std::size_t& units) {
+    const char32_t c = text[i];
+    units = 1;
+    if (c < 0xD800 || c >= 0xDC00 || i + 1 >= text.size() || text[i + 1] < 0xDC00 ||
+        text[i + 1] >= 0xE000)
+        return c;
+    units = 2;
+    return 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+}
+
 char32_t FromWindows1252(unsigned char byte) {
     // 0x80..0x9F; the rest is Latin-1.
     static constexpr char16_t High[32] = {

@@ -15,6 +15,10 @@ void AppendUtf8(std::string& out, std::uint32_t cp);
 // form one. Encoded surrogates are accepted only when `surrogates` is set: text from UTF-16
 // keeps its unpaired surrogates that way, while 8-bit files never produce them.
 std::size_t DecodeUtf8(std::string_view s, std::size_t i, bool surrogates, std::uint32_t& cp);
+// The code point at unit `i` of UTF-16 text, and in `units` how many units it takes: a pair of
+// surrogates is one code point (2 units); any other unit, a lone surrogate too, stands for
+// itself.
+char32_t CodePointAt(std::u16string_view text, std::size_t i, std::size_t& units);
 // A byte of Windows-1252 text as its code point; the five bytes it leaves undefined read as
 // U+FFFD.
 char32_t FromWindows1252(unsigned char byte);
