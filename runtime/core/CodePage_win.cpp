@@ -84,6 +84,18 @@ const TByteTable& AnsiByteTable() {
     return table;
 }
 
+// The character at byte `at` (0x80 or above) of text in the table's code page.
+TRecordCharacter CharacterAt(const TByteTable& table, std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (!table.Lead[byte])
+        return {table.Single[byte], 1};
+    wchar_t units[2] = {};
+    if (at + 1 < text.size() && MultiByteToWideChar(table.CodePage, MB_ERR_INVALID_CHARS,
+                                                    text.data() + at, 2, units, 2) == 1)
+        return {static_cast<char16_t>(units[0]), 2};
+    return {U'\xFFFD', 1}; // a lead byte without its trail byte
+}
+
 } // namespace
 
 unsigned RecordCodePage() {
@@ -141,16 +153,10 @@ TRecordCharacter RecordCharacterAt(std::string_view text, std::size_t at, unsign
             return {cp, length};
         return {FromWindows1252(byte), 1};
     }
-    TByteTable other;
-    const TByteTable& table =
-        codePage == AnsiByteTable().CodePage ? AnsiByteTable() : (other = MakeByteTable(codePage));
-    if (!table.Lead[byte])
-        return {table.Single[byte], 1};
-    wchar_t units[2] = {};
-    if (at + 1 < text.size() &&
-        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data() + at, 2, units, 2) == 1)
-        return {static_cast<char16_t>(units[0]), 2};
-    return {U'\xFFFD', 1}; // a lead byte without its trail byte
+    // Another code page's table is made for the one call: only tests ask for one.
+    const TByteTable& table = AnsiByteTable();
+    return table.CodePage == codePage ? CharacterAt(table, text, at)
+                                      : CharacterAt(MakeByteTable(codePage), text, at);
 }
 
 std::string Utf8FromRecordText(std::string_view bytes) {
