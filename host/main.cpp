@@ -9,6 +9,7 @@
 #include "Registry.h"
 #include "Screenshot.h"
 #include "ScriptedModal.h"
+#include "Threads.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -49,6 +50,7 @@ QStringList HelpFolders() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const TAwaitStartingThreadsAtEnd threadsStarted;
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("A small IDE shell that loads an add-in package."));

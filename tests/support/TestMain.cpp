@@ -1,10 +1,10 @@
 // The main of the test programs without a GUI.
-#include "TestStart.h"
+#include "Threads.h"
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    const TAwaitStartingThreadsAtEnd threadsStarted;
     ::testing::InitGoogleTest(&argc, argv);
-    testsupport::StartTestFrameworkThreads();
     return RUN_ALL_TESTS();
 }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestStart.h"
+#include "Threads.h"
 
 #include <cstring>
 #include <memory>
@@ -15,6 +15,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    const TAwaitStartingThreadsAtEnd threadsStarted;
     // Test discovery only lists names; it runs without ctest's environment, maybe headless.
     bool listing = false;
     for (int i = 1; i < argc; ++i)
@@ -45,7 +46,6 @@ int main(int argc, char** argv) {
         qputenv("FONTCONFIG_FILE", QUENDLE_TEST_FONTCONFIG);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
-    testsupport::StartTestFrameworkThreads();
     std::unique_ptr<QApplication> app;
     if (!listing)
         app = std::make_unique<QApplication>(argc, argv);
