@@ -7,6 +7,7 @@
 #include "Command.h"
 #include "Registry.h"
 #include "StandardStreams.h"
+#include "Threads.h"
 
 #include <cstdio>
 #include <exception>
@@ -87,6 +88,7 @@ int Fail(const std::exception& e) {
 } // namespace tool
 
 int main(int argc, char** argv) {
+    const TAwaitStartingThreadsAtEnd threadsStarted;
 #ifdef _WIN32
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);

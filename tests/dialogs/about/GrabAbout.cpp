@@ -4,6 +4,7 @@
 #include "AboutWnd.h"
 #include "FolderChooser.h"
 #include "QtModalInteraction.h"
+#include "Threads.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +38,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    const TAwaitStartingThreadsAtEnd threadsStarted;
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
 

@@ -4,6 +4,7 @@
 #include "AddToFav.h"
 #include "AddToFavoritesWnd.h"
 #include "ScriptedModal.h"
+#include "Threads.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <functional>
 
 int main(int argc, char** argv) {
+    const TAwaitStartingThreadsAtEnd threadsStarted;
     QApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: grab_add OUTPUT-FOLDER SAMPLE-PROJECT-FOLDER\n");

@@ -7,6 +7,7 @@
 #include "HelpWindow.h"
 #include "QtModalInteraction.h"
 #include "Records.h"
+#include "Threads.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 using testsupport::Record;
 
 int main(int argc, char** argv) {
+    const TAwaitStartingThreadsAtEnd threadsStarted;
     QApplication app(argc, argv);
     if (argc < 4) {
         std::fprintf(stderr, "usage: grab_edit OUTPUT-FOLDER SAMPLE-PROJECT-FOLDER HELP-FOLDER\n");

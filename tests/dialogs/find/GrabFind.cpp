@@ -9,6 +9,7 @@
 #include "FavUtils.h"
 #include "FindFavoritesWnd.h"
 #include "Records.h"
+#include "Threads.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,6 +33,7 @@ struct Picture {
 } // namespace
 
 int main(int argc, char** argv) {
+    const TAwaitStartingThreadsAtEnd threadsStarted;
     QApplication app(argc, argv);
     if (argc < 3 || (argc - 3) % 2 != 0) {
         std::fprintf(stderr, "usage: grab_find OUTPUT-FOLDER SAMPLE-PROJECT-FOLDER [--query TEXT]"
