@@ -50,6 +50,9 @@ struct TRecordCharacter {
 TRecordCharacter RecordCharacterAt(std::string_view text, std::size_t at);
 // The same in that code page on Windows (65001 is UTF-8); elsewhere as above.
 TRecordCharacter RecordCharacterAt(std::string_view text, std::size_t at, unsigned codePage);
+// The character at byte `at` of UTF-8 text; where the bytes form none, one Windows-1252
+// character a byte.
+TRecordCharacter Utf8CharacterAt(std::string_view text, std::size_t at);
 
 // The records' text as UTF-8 (for JSON and other UTF-8 output): through the ANSI code page on
 // Windows; elsewhere UTF-8 stays and any other byte is taken as Latin-1.

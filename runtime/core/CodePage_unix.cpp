@@ -28,10 +28,7 @@ std::string RecordTextFromUtf16(std::u16string_view text) {
 }
 
 TRecordCharacter RecordCharacterAt(std::string_view text, std::size_t at) {
-    std::uint32_t cp = 0;
-    if (const std::size_t length = DecodeUtf8(text, at, false, cp))
-        return {cp, length};
-    return {FromWindows1252(static_cast<unsigned char>(text[at])), 1};
+    return Utf8CharacterAt(text, at);
 }
 
 TRecordCharacter RecordCharacterAt(std::string_view text, std::size_t at, unsigned) {

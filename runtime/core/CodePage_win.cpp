@@ -147,12 +147,8 @@ TRecordCharacter RecordCharacterAt(std::string_view text, std::size_t at, unsign
     const auto byte = static_cast<unsigned char>(text[at]);
     if (byte < 0x80)
         return {byte, 1};
-    if (codePage == CP_UTF8) {
-        std::uint32_t cp = 0;
-        if (const std::size_t length = DecodeUtf8(text, at, false, cp))
-            return {cp, length};
-        return {FromWindows1252(byte), 1};
-    }
+    if (codePage == CP_UTF8)
+        return Utf8CharacterAt(text, at);
     // Another code page's table is made for the one call: only tests ask for one.
     const TByteTable& table = AnsiByteTable();
     return table.CodePage == codePage ? CharacterAt(table, text, at)
