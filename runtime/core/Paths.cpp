@@ -63,13 +63,13 @@ char NativeSeparator() noexcept {
 namespace {
 // Hidden and system files are left out of a search, as the Windows search for plain files
 // does; off Windows a leading '.' marks a hidden file.
-bool IsHidden([[maybe_unused]] const std::string& folder, [[maybe_unused]] const std::string& name) {
+bool IsHidden(const fs::path& file) {
 #ifdef _WIN32
-    const DWORD attr = GetFileAttributesW(FileSystemPath(folder + name).c_str());
+    const DWORD attr = GetFileAttributesW(file.c_str());
     return attr == INVALID_FILE_ATTRIBUTES ||
            (attr & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
 #else
-    return name[0] == '.';
+    return file.filename().native().starts_with('.');
 #endif
 }
 
@@ -353,7 +353,7 @@ std::vector<std::string> FindFiles(const std::string& folder,
             break;
         // A name the records' code page cannot hold could not be stored.
         std::optional<std::string> name = RecordTextOfPath(it->path().filename());
-        if (!name || name->empty() || IsHidden(folder, *name))
+        if (!name || name->empty() || IsHidden(it->path()))
             continue;
         std::error_code sec;
         if (it->is_regular_file(sec) && !sec)
