@@ -92,13 +92,13 @@ QString UnstorableTextMessage(const QString& text) {
 }
 
 QString StorableText(const QString& text) {
+    const std::u16string_view units = Units(text);
     QString kept;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString c = text.mid(i, n);
-        if (UnstorableTextMessage(c).isEmpty())
-            kept += c;
-        i += n - 1;
+    for (std::size_t i = 0, n = 0; i < units.size(); i += n) {
+        CodePointAt(units, i, n);
+        const std::u16string_view c = units.substr(i, n);
+        if (IsKeptByteAt(units, i) || !UnstorableCharacter(c))
+            kept.append(QStringView(c.data(), static_cast<qsizetype>(n)));
     }
     return kept;
 }
