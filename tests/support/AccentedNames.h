@@ -51,8 +51,5 @@ inline std::string MakeNamedFile(const std::filesystem::path& root, std::string_
     const std::string sep(1, NativeSeparator());
     return *RecordTextOfPath(root) + sep + RecordText(folder) + sep + RecordText(file);
 }
-inline std::string MakeAccentedFile(const std::filesystem::path& root, const TAccentedName& name) {
-    return MakeNamedFile(root, name.folder, name.file);
-}
 
 } // namespace testsupport

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "CodePage.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -148,14 +150,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, StartOptions op
             line += " " + QuoteArgument(argv[i]);
         std::string environment = EnvironmentBlock(options.env);
         const auto wide = [&](const std::string& text) {
-            const UINT codePage = options.utf8Arguments ? CP_UTF8 : CP_ACP;
-            const int size = static_cast<int>(text.size()) + 1;
-            std::wstring result(static_cast<std::size_t>(MultiByteToWideChar(
-                                    codePage, 0, text.c_str(), size, nullptr, 0)),
-                                L'\0');
-            MultiByteToWideChar(codePage, 0, text.c_str(), size, result.data(),
-                                static_cast<int>(result.size()));
-            return result;
+            return options.utf8Arguments
+                       ? fs::path(std::u8string(text.begin(), text.end())).wstring()
+                       : FileSystemPath(text).wstring();
         };
         std::wstring wideLine = wide(line);
         STARTUPINFOW si{};

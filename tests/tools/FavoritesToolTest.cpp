@@ -865,7 +865,7 @@ TEST_F(FavoritesToolFiles, AccentedPathsAreStoredInTheRecordsCodePage) {
     testsupport::ExpectTheTestCodePage();
     std::vector<std::string> records;
     for (const testsupport::TAccentedName& name : testsupport::AccentedNames) {
-        const std::string file = testsupport::MakeAccentedFile(dir, name);
+        const std::string file = testsupport::MakeNamedFile(dir, name.folder, name.file);
         EXPECT_EQ(Fav({"add", file}).status, 0);
         records.push_back(file + "|" + testsupport::RecordText(name.file) + "\n");
     }
